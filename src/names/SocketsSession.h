@@ -1,0 +1,25 @@
+#pragma once
+#include "engine/RunContext.h"
+#include <cstdint>
+
+namespace ps {
+
+// The sockets-library session that brackets each run.
+class SocketsSession {
+public:
+    explicit SocketsSession(RunContext& ctx) : ctx_(ctx) {}
+
+    // Both return false when the program was ended (the run must stop).
+    bool vbWSAStartup();
+    bool vbWSACleanup();
+
+    static int LoByte(std::uint16_t wParam) { return wParam & 0xFF; }
+    static int HiByte(std::uint16_t wParam) { return (wParam >> 8) & 0xFF; }
+
+    WsaData WSAData;
+
+private:
+    RunContext& ctx_;
+};
+
+}  // namespace ps

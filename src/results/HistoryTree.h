@@ -1,0 +1,24 @@
+#pragma once
+#include <QString>
+
+namespace ps {
+
+// The history tree with keyed nodes. Keys are unique in the whole tree and
+// compared exactly; finding one must not depend on the number of nodes.
+class HistoryTree {
+public:
+    virtual ~HistoryTree() = default;
+    // Nodes of all levels.
+    virtual int count() const = 0;
+    virtual bool contains(const QString& key) const = 0;
+    // Removes the node with `key` together with all its descendants.
+    virtual void remove(const QString& key) = 0;
+    // Appends a node at the end of the top level; false when the key is taken.
+    virtual bool addTopLevel(const QString& key, const QString& text) = 0;
+    // Appends a node as the last child of `parentKey`; false when the key is
+    // taken or the parent does not exist.
+    virtual bool addChild(const QString& parentKey, const QString& key, const QString& text) = 0;
+    virtual void clear() = 0;
+};
+
+}  // namespace ps

@@ -1,0 +1,28 @@
+#pragma once
+#include "engine/RunContext.h"
+#include <QString>
+#include <array>
+
+namespace ps {
+
+// The result list's columns and the three Add procedures through which every
+// result reaches the list and the history tree.
+class ResultsPresenter {
+public:
+    explicit ResultsPresenter(RunContext& ctx) : ctx_(ctx) {}
+
+    void SetupListView();
+    void AddPingMsg(const QString& msg);
+    void AddTraceMsg(const QString& msg);
+    void AddDNSMsg(const QString& msg);
+
+    // Counters of the main window: index 0 DNS, 1 Ping, 2 Trace.
+    std::array<long long, 3> NodeCounter{};
+    // A new main window starts its counters at 0.
+    void resetCounters() { NodeCounter = {}; }
+
+private:
+    RunContext& ctx_;
+};
+
+}  // namespace ps

@@ -1,0 +1,177 @@
+#include "Fakes.h"
+
+#include <arpa/inet.h>
+#include <cstring>
+
+namespace ps::fake {
+
+std::uint32_t addr(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d) {
+    const std::uint8_t bytes[4] = {a, b, c, d};
+    std::uint32_t v;
+    std::memcpy(&v, bytes, 4);
+    return v;
+}
+
+EchoOutcome EchoOutcome::reply(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d,
+                               int status, int rttMs, int dataSize, int ttl) {
+    EchoOutcome o;
+    o.replied = true;
+    o.header.address[0] = a;
+    o.header.address[1] = b;
+    o.header.address[2] = c;
+    o.header.address[3] = d;
+    o.header.status = status;
+    o.header.roundTripTime = rttMs;
+    o.header.dataSize = std::int16_t(dataSize);
+    o.header.options.ttl = std::uint8_t(ttl);
+    return o;
+}
+
+IcmpHandle Icmp::create() {
+    ++creates;
+    return createResult;
+}
+
+std::uint32_t Icmp::sendEcho(IcmpHandle handle, std::uint32_t destination, const QByteArray& payload,
+                             const RequestOptions& options, void* replyArea, std::uint32_t replySize,
+                             std::uint32_t timeoutMs) {
+    EchoRequest r{handle, destination, payload, options.info.ttl, replySize, timeoutMs};
+    requests.push_back(r);
+    if (onRequest) onRequest(r);
+    // A real service may write the whole declared size: do so, so that a
+    // reply area smaller than declared shows up under the address sanitizer.
+    std::memset(replyArea, 0xEE, replySize);
+    if (handle == 0 || outcomes.empty()) {
+        std::memset(replyArea, 0, replySize);
+        return 0;
+    }
+    EchoOutcome o = outcomes.front();
+    outcomes.pop_front();
+    std::memset(replyArea, 0, replySize);
+    if (!o.replied) return 0;
+    std::memcpy(replyArea, &o.header, sizeof o.header);
+    return 1;
+}
+
+int Icmp::close(IcmpHandle handle) {
+    ++closes;
+    closedHandles.push_back(handle);
+    return handle == 0 ? 0 : closeResult;
+}
+
+int Sockets::startup(std::uint16_t, WsaData& data) {
+    ++startups;
+    if (grantedVersion) data.wVersion = *grantedVersion;
+    return startupResult;
+}
+
+int Sockets::cleanup() {
+    ++cleanups;
+    if (cleanupResults.empty()) return 0;
+    const int r = cleanupResults.front();
+    cleanupResults.pop_front();
+    return r;
+}
+
+std::optional<std::vector<std::uint32_t>> Sockets::getHostByName(const QByteArray& nameBuffer) {
+    lookedUp.push_back(nameBuffer);
+    const QByteArray name(nameBuffer.constData(), qsizetype(qstrnlen(nameBuffer.constData(), nameBuffer.size())));
+    int calls = 0;
+    for (const auto& b : lookedUp)
+        if (QByteArray(b.constData(), qsizetype(qstrnlen(b.constData(), b.size()))) == name) ++calls;
+    auto fail = failFromCall.find(name);
+    if (fail != failFromCall.end() && calls >= fail->second) return std::nullopt;
+    auto it = hosts.find(name);
+    if (it == hosts.end()) return std::nullopt;
+    return it->second;
+}
+
+std::uint32_t Sockets::inetAddr(const QByteArray& text) {
+    inetAddrTexts.push_back(text);
+    return ::inet_addr(text.constData());
+}
+
+QByteArray Reverse::getHost(QByteArray& addressText) {
+    passed.push_back(addressText);
+    if (onLookup) onLookup();
+    const QByteArray key(addressText.constData(), qsizetype(qstrnlen(addressText.constData(), addressText.size())));
+    auto it = names.find(key);
+    return it == names.end() ? QByteArray() : it->second;
+}
+
+std::uint32_t Ticks::tickCount() {
+    if (!values.empty()) {
+        const std::uint32_t v = values.front();
+        values.pop_front();
+        return v;
+    }
+    const std::uint32_t v = next;
+    next += step;
+    return v;
+}
+
+void Boxes::show(const QString& text) {
+    shown << text;
+    if (onShow) onShow(text);
+}
+
+void Yielder::processEvents() {
+    ++calls;
+    if (onYield) onYield(calls);
+}
+
+void End::endNow(int s) {
+    if (!status) status = s;
+}
+
+void Tree::remove(const QString& key) {
+    auto it = nodes.find(key);
+    if (it == nodes.end()) return;
+    const Node n = *it;
+    for (const QString& c : n.children) remove(c);
+    if (n.parent.isEmpty()) top.removeOne(key);
+    else nodes[n.parent].children.removeOne(key);
+    nodes.remove(key);
+}
+
+bool Tree::addTopLevel(const QString& key, const QString& text) {
+    if (nodes.contains(key)) {
+        ++refusedAdds;
+        return false;
+    }
+    nodes.insert(key, Node{key, text, {}, {}});
+    top << key;
+    return true;
+}
+
+bool Tree::addChild(const QString& parentKey, const QString& key, const QString& text) {
+    if (nodes.contains(key) || !nodes.contains(parentKey)) {
+        ++refusedAdds;
+        return false;
+    }
+    nodes.insert(key, Node{key, text, parentKey, {}});
+    nodes[parentKey].children << key;
+    return true;
+}
+
+namespace {
+void walk(const Tree& t, const QString& key, int depth, bool wantKeys, QStringList& out) {
+    const auto& n = t.nodes[key];
+    out << QString(depth * 2, u' ') + (wantKeys ? n.key : n.text);
+    for (const QString& c : n.children) walk(t, c, depth + 1, wantKeys, out);
+}
+}  // namespace
+
+QStringList Tree::lines() const {
+    QStringList out;
+    for (const QString& k : top) walk(*this, k, 0, false, out);
+    return out;
+}
+
+QStringList Tree::keys() const {
+    QStringList out;
+    for (const QString& k : top) walk(*this, k, 0, true, out);
+    return out;
+}
+
+}  // namespace ps::fake

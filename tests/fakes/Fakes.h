@@ -1,0 +1,212 @@
+#pragma once
+// Plain fakes of every seam of the run logic, for tests without widgets
+// and without a network.
+#include "engine/Diagnostics.h"
+#include "engine/FormPorts.h"
+#include "platform/IcmpEcho.h"
+#include "platform/MessageBoxes.h"
+#include "platform/ProcessEnd.h"
+#include "platform/ReverseLookup.h"
+#include "platform/SocketsLibrary.h"
+#include "platform/TickCounter.h"
+#include "platform/Yield.h"
+#include "results/HistoryTree.h"
+#include "results/ResultList.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace ps::fake {
+
+// One scripted outcome of an echo request: no reply, or a reply record.
+struct EchoOutcome {
+    bool replied = false;
+    EchoReplyHeader header;
+    static EchoOutcome none() { return {}; }
+    static EchoOutcome reply(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d,
+                             int status, int rttMs, int dataSize, int ttl);
+};
+
+struct EchoRequest {
+    IcmpHandle handle;
+    std::uint32_t destination;
+    QByteArray payload;
+    std::uint8_t ttl;
+    std::uint32_t replySize;
+    std::uint32_t timeoutMs;
+};
+
+class Icmp final : public IcmpEcho {
+public:
+    IcmpHandle createResult = 7;
+    int closeResult = 1;
+    // Consumed one per request; when empty, every request gets no reply.
+    std::deque<EchoOutcome> outcomes;
+    // Called for every request, before the outcome is taken (may push outcomes).
+    std::function<void(const EchoRequest&)> onRequest;
+    std::vector<EchoRequest> requests;
+    int creates = 0, closes = 0;
+    std::vector<IcmpHandle> closedHandles;
+
+    IcmpHandle create() override;
+    std::uint32_t sendEcho(IcmpHandle handle, std::uint32_t destination, const QByteArray& payload,
+                           const RequestOptions& options, void* replyArea, std::uint32_t replySize,
+                           std::uint32_t timeoutMs) override;
+    int close(IcmpHandle handle) override;
+};
+
+class Sockets final : public SocketsLibrary {
+public:
+    int startupResult = 0;
+    // The version written into the record; none: the record is left untouched.
+    std::optional<std::uint16_t> grantedVersion = 257;
+    std::deque<int> cleanupResults;  // consumed one per call; 0 when empty
+    // Name -> address list in network byte order; a name missing here has no host entry.
+    std::map<QByteArray, std::vector<std::uint32_t>> hosts;
+    // Lookups of these names fail from the n-th call on (to fail the second lookup).
+    std::map<QByteArray, int> failFromCall;
+    std::vector<QByteArray> lookedUp;    // the buffers as passed
+    std::vector<QByteArray> inetAddrTexts;
+    int startups = 0, cleanups = 0;
+
+    int startup(std::uint16_t requestedVersion, WsaData& data) override;
+    int cleanup() override;
+    std::optional<std::vector<std::uint32_t>> getHostByName(const QByteArray& nameBuffer) override;
+    std::uint32_t inetAddr(const QByteArray& text) override;
+};
+
+class Reverse final : public ReverseLookup {
+public:
+    std::map<QByteArray, QByteArray> names;  // address text (without the NUL) -> name
+    std::vector<QByteArray> passed;          // as handed over, NUL included
+    std::function<void()> onLookup;
+    QByteArray getHost(QByteArray& addressText) override;
+};
+
+class Ticks final : public TickCounter {
+public:
+    std::deque<std::uint32_t> values;  // consumed one per call; then `next` counts on by `step`
+    std::uint32_t next = 1000;
+    std::uint32_t step = 0;
+    std::uint32_t tickCount() override;
+};
+
+class Boxes final : public MessageBoxes {
+public:
+    QStringList shown;
+    std::function<void(const QString&)> onShow;
+    void show(const QString& text) override;
+};
+
+class Yielder final : public Yield {
+public:
+    int calls = 0;
+    std::function<void(int call)> onYield;  // call numbered from 1
+    void processEvents() override;
+};
+
+class End final : public ProcessEnd {
+public:
+    std::optional<int> status;
+    void endNow(int s) override;
+};
+
+class Fields final : public FormFields {
+public:
+    QMap<Field, QString> texts{{Field::Host, ""},     {Field::IP, ""},      {Field::Packets, "5"},
+                               {Field::PacketSize, "32"}, {Field::Timeout, "5"}, {Field::TTL, "255"}};
+    bool name = true;
+    bool resolve = true;
+    QString text(Field f) const override { return texts.value(f); }
+    void setText(Field f, const QString& t) override { texts[f] = t; }
+    bool nameMode() const override { return name; }
+    bool resolveDns() const override { return resolve; }
+};
+
+class Window final : public RunWindow {
+public:
+    int tab = 1;
+    QString status;
+    QStringList statusHistory;
+    int repaints = 0;
+    // Status text at each repaint.
+    QStringList paintedStatus;
+    int selectedTab() const override { return tab; }
+    void setStatusText(const QString& t) override {
+        status = t;
+        statusHistory << t;
+    }
+    void repaintNow() override {
+        ++repaints;
+        paintedStatus << status;
+    }
+};
+
+class List final : public ResultList {
+public:
+    std::vector<std::pair<QString, int>> columns;
+    std::vector<ResultRow> rows;
+    int columnClears = 0, rowClears = 0;
+    void clearColumns() override { columns.clear(); ++columnClears; }
+    void addColumn(const QString& h, int w) override { columns.emplace_back(h, w); }
+    void clearRows() override { rows.clear(); ++rowClears; }
+    void addRow(const ResultRow& r) override { rows.push_back(r); }
+    int rowCount() const override { return int(rows.size()); }
+};
+
+class Tree final : public HistoryTree {
+public:
+    struct Node {
+        QString key, text, parent;  // parent empty for the top level
+        QStringList children;
+    };
+    int count() const override { return int(nodes.size()); }
+    bool contains(const QString& key) const override { return nodes.contains(key); }
+    void remove(const QString& key) override;
+    bool addTopLevel(const QString& key, const QString& text) override;
+    bool addChild(const QString& parentKey, const QString& key, const QString& text) override;
+    void clear() override {
+        nodes.clear();
+        top.clear();
+    }
+    // The tree as indented lines: top-level text, children indented by two blanks per level.
+    QStringList lines() const;
+    // Keys in display order, same indentation.
+    QStringList keys() const;
+
+    QHash<QString, Node> nodes;
+    QStringList top;
+    int refusedAdds = 0;
+};
+
+// The run logic wired to fakes, with the window attached.
+struct Harness {
+    Icmp icmp;
+    Sockets sockets;
+    Reverse reverse;
+    Ticks ticks;
+    Boxes boxes;
+    Yielder yield;
+    End end;
+    Fields fields;
+    Window window;
+    List list;
+    Tree tree;
+    Diagnostics diag{PlatformServices{&icmp, &sockets, &reverse, &ticks, &boxes, &yield, &end}};
+
+    Harness() { diag.attachWindow(WindowPorts{&fields, &window, &list, &tree}); }
+    RunState& state() { return diag.ctx.state; }
+};
+
+// Network-order value of the address a.b.c.d.
+std::uint32_t addr(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d);
+
+}  // namespace ps::fake

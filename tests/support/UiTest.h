@@ -1,0 +1,34 @@
+#pragma once
+// Helpers for tests that drive real widgets.
+#include <QApplication>
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+
+namespace ps::test {
+
+// Finds the child of `root` with this objectName; fails the test when missing.
+template <typename T>
+T* child(QWidget* root, const QString& name) {
+    T* w = root->findChild<T*>(name);
+    if (!w) throw std::runtime_error(("no control " + name).toStdString());
+    return w;
+}
+
+// Answers every modal message box that opens from now on with OK and
+// records its text, until destroyed.
+class BoxCloser {
+public:
+    BoxCloser();
+    ~BoxCloser();
+    QStringList texts;
+    QStringList captions;
+
+private:
+    QTimer timer_;
+};
+
+}  // namespace ps::test
