@@ -1,0 +1,118 @@
+#pragma once
+// frmMain: the program's working window. It owns the controls, adapts them to
+// the run logic's ports, and holds the window's own procedures (layout, input
+// mode, tabs and per-tab settings), each group in a file of its own.
+#include "engine/Diagnostics.h"
+#include "engine/FormPorts.h"
+
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QScrollBar;
+class QStatusBar;
+class QTabBar;
+class QTreeWidget;
+
+namespace ps {
+
+class QtHistoryTree;
+class QtResultList;
+
+class MainWindow : public QWidget, public FormFields, public RunWindow {
+    Q_OBJECT
+public:
+    // Builds every control with its initial settings and attaches the window
+    // to the run logic. The load sequence is Form_Load, called by the owner.
+    explicit MainWindow(Diagnostics& diag, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // --- FormFields / RunWindow (the run logic's view of this window)
+    QString text(Field field) const override;
+    void setText(Field field, const QString& text) override;
+    bool nameMode() const override;
+    bool resolveDns() const override;
+    int selectedTab() const override;
+    void setStatusText(const QString& text) override;
+    void repaintNow() override;
+
+    // --- Load, unload, tabs and per-tab settings
+    void Form_Load();
+    void Form_Unload(std::int16_t& Cancel);
+    void TabStrip1_Click();
+    void SaveUserSettings(std::int16_t setidx);
+    void SetupSettings();
+    void SetControls(bool setting, bool setting2, std::int16_t setidx);
+    void VScroll1_Change(std::int16_t Index);
+    void CenterForm();
+
+    // --- Target input mode
+    void Option1_Click(std::int16_t Index);
+    void SetOptions(std::int16_t idx);
+    void SetControlFocus();
+
+    // Enables or disables the tray menu's "Open Packetscopia" (set by the owner).
+    std::function<void(bool)> setOpenEntryEnabled;
+
+    Diagnostics& diag() { return diag_; }
+
+    // --- Controls (objectName = the name; arrays as "Option1(0)")
+    QTabBar* TabStrip1 = nullptr;
+    QFrame* Frame1 = nullptr;
+    std::array<QRadioButton*, 2> Option1{};
+    QPushButton* Command = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+    QLabel* lblHost = nullptr;
+    QLineEdit* txtHost = nullptr;
+    QLabel* lblIP = nullptr;
+    QLineEdit* txtIP = nullptr;
+    QPushButton* btnExecute = nullptr;
+    QCheckBox* chkResolveDNS = nullptr;
+    QLabel* lblPackets = nullptr;
+    QLineEdit* txtPackets = nullptr;
+    std::array<QScrollBar*, 4> VScroll1{};
+    QLabel* lblPacketSize = nullptr;
+    QLineEdit* txtPacketSize = nullptr;
+    QLabel* lblTimeout = nullptr;
+    QLineEdit* txtTimeout = nullptr;
+    QLabel* lblTTL = nullptr;
+    QLineEdit* txtTTL = nullptr;
+    QTreeWidget* TreeView1 = nullptr;
+    QTreeWidget* ListView1 = nullptr;
+    QLabel* lblTitle = nullptr;
+    QLabel* lblBy = nullptr;
+    QLabel* lblWeb = nullptr;
+    QLabel* lblEMail = nullptr;
+    QLabel* lblFreeware = nullptr;
+
+    // --- Per-tab settings, slot 1 Ping, slot 2 Trace (slot 0 unused)
+    std::int16_t CurrentTab = 1;
+    std::array<std::int16_t, 3> TabPackets{};
+    std::array<std::int16_t, 3> TabPacketSize{};
+    std::array<std::int16_t, 3> TabTimeout{};
+    std::array<std::int16_t, 3> TabTTL{};
+
+    QtHistoryTree* historyTree() { return tree_.get(); }
+    QtResultList* resultList() { return list_.get(); }
+
+private:
+    void buildLayout();   // MainWindowLayout.cpp
+    void wireEvents();    // MainWindowLayout.cpp
+
+    Diagnostics& diag_;
+    std::unique_ptr<QtHistoryTree> tree_;
+    std::unique_ptr<QtResultList> list_;
+};
+
+// Twips to logical pixels (15 twips per pixel).
+constexpr int twips(int t) { return t / 15; }
+
+}  // namespace ps
