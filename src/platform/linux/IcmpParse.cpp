@@ -1,0 +1,187 @@
+#include "platform/linux/IcmpParse.h"
+
+#include <time.h>
+
+#include <linux/errqueue.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <array>
+#include <cstring>
+
+namespace ps::icmp {
+namespace {
+
+constexpr std::uint8_t kEchoReply = 0;
+constexpr std::uint8_t kEchoRequest = 8;
+constexpr std::size_t kIcmpHeader = 8;
+constexpr std::size_t kIpHeaderMin = 20;
+
+// ICMP errors onto the IP status codes the program knows.
+constexpr std::array kStatusTable = {
+    StatusEntry{3, 0, 11002},   // net unreachable
+    StatusEntry{3, 1, 11003},   // host unreachable
+    StatusEntry{3, 2, 11004},   // protocol unreachable
+    StatusEntry{3, 3, 11005},   // port unreachable
+    StatusEntry{3, 4, 11009},   // fragmentation needed: packet too big
+    StatusEntry{3, 5, 11012},   // source route failed: bad route
+    StatusEntry{3, 6, 11002},   // destination network unknown
+    StatusEntry{3, 7, 11003},   // destination host unknown
+    StatusEntry{3, 8, 11003},   // source host isolated
+    StatusEntry{3, 9, 11002},   // network administratively prohibited
+    StatusEntry{3, 10, 11003},  // host administratively prohibited
+    StatusEntry{3, 11, 11002},  // network unreachable for this type of service
+    StatusEntry{3, 12, 11003},  // host unreachable for this type of service
+    StatusEntry{3, 13, 11003},  // communication administratively prohibited
+    StatusEntry{3, 14, 11003},  // host precedence violation
+    StatusEntry{3, 15, 11003},  // precedence cutoff in effect
+    StatusEntry{3, -1, 11003},  // any other unreachable
+    StatusEntry{4, -1, 11016},  // source quench
+    StatusEntry{11, 0, 11013},  // time to live exceeded in transit
+    StatusEntry{11, 1, 11014},  // fragment reassembly time exceeded
+    StatusEntry{11, -1, 11013},
+    StatusEntry{12, -1, 11015}, // parameter problem (any code)
+};
+
+std::uint16_t get16(Bytes b, std::size_t at) { return std::uint16_t(b[at] << 8 | b[at + 1]); }
+
+std::uint32_t getAddr(Bytes b, std::size_t at) {
+    std::uint32_t a;
+    std::memcpy(&a, b.data() + at, 4);
+    return a;  // kept in network byte order
+}
+
+// The IPv4 header at the front of `b`: its length, or none when it is not one.
+std::optional<std::size_t> ipHeaderLength(Bytes b) {
+    if (b.size() < kIpHeaderMin || (b[0] >> 4) != 4) return std::nullopt;
+    std::size_t ihl = std::size_t(b[0] & 0x0f) * 4;
+    if (ihl < kIpHeaderMin || ihl > b.size()) return std::nullopt;
+    return ihl;
+}
+
+// The quoted original of an ICMP error (IP header + at least 8 bytes): our echo request?
+bool quotesOurRequest(Bytes inner, const Expected& e) {
+    auto ihl = ipHeaderLength(inner);
+    if (!ihl || inner.size() < *ihl + kIcmpHeader) return false;
+    if (inner[9] != IPPROTO_ICMP || getAddr(inner, 16) != e.destination) return false;
+    Bytes echo = inner.subspan(*ihl);
+    return echo[0] == kEchoRequest && get16(echo, 4) == e.identifier && get16(echo, 6) == e.sequence;
+}
+
+}  // namespace
+
+std::span<const StatusEntry> statusTable() { return kStatusTable; }
+
+std::optional<std::int32_t> statusFor(std::uint8_t type, std::uint8_t code) {
+    std::optional<std::int32_t> other;
+    for (const auto& e : kStatusTable) {
+        if (e.type != type) continue;
+        if (e.code == code) return e.status;
+        if (e.code < 0) other = e.status;
+    }
+    return other;
+}
+
+std::uint16_t checksum(Bytes data) {
+    std::uint32_t sum = 0;
+    std::size_t i = 0;
+    for (; i + 1 < data.size(); i += 2) sum += get16(data, i);
+    if (i < data.size()) sum += std::uint32_t(data[i]) << 8;
+    while (sum >> 16) sum = (sum & 0xffff) + (sum >> 16);
+    return std::uint16_t(~sum);
+}
+
+std::vector<std::uint8_t> echoRequest(std::uint16_t identifier, std::uint16_t sequence, Bytes payload) {
+    std::vector<std::uint8_t> m(kIcmpHeader + payload.size(), 0);
+    m[0] = kEchoRequest;
+    m[4] = std::uint8_t(identifier >> 8);
+    m[5] = std::uint8_t(identifier);
+    m[6] = std::uint8_t(sequence >> 8);
+    m[7] = std::uint8_t(sequence);
+    if (!payload.empty()) std::memcpy(m.data() + kIcmpHeader, payload.data(), payload.size());
+    std::uint16_t sum = checksum(m);
+    m[2] = std::uint8_t(sum >> 8);
+    m[3] = std::uint8_t(sum);
+    return m;
+}
+
+std::optional<Answer> parseRawPacket(Bytes packet, const Expected& e) {
+    auto ihl = ipHeaderLength(packet);
+    if (!ihl || packet[9] != IPPROTO_ICMP) return std::nullopt;
+    std::size_t total = get16(packet, 2);
+    if (total > packet.size() || total < *ihl + kIcmpHeader) return std::nullopt;
+    Bytes icmp = packet.subspan(*ihl, total - *ihl);
+    if (checksum(icmp) != 0) return std::nullopt;
+
+    const std::uint32_t source = getAddr(packet, 12);
+    const std::uint8_t ttl = packet[8];
+    const std::uint8_t type = icmp[0];
+    if (type == kEchoReply) {
+        // The kernel hands every raw socket every reply: only ours counts.
+        if (get16(icmp, 4) != e.identifier || get16(icmp, 6) != e.sequence) return std::nullopt;
+        if (source != e.destination) return std::nullopt;
+        return Answer{source, 0, ttl, *ihl + kIcmpHeader, icmp.size() - kIcmpHeader};
+    }
+    auto status = statusFor(type, icmp[1]);
+    if (!status || !quotesOurRequest(icmp.subspan(kIcmpHeader), e)) return std::nullopt;
+    return Answer{source, *status, ttl, *ihl + kIcmpHeader, 0};
+}
+
+std::optional<Answer> parseDatagramReply(Bytes icmp, std::uint32_t from, std::uint8_t ttl, const Expected& e) {
+    if (icmp.size() < kIcmpHeader || icmp[0] != kEchoReply || checksum(icmp) != 0) return std::nullopt;
+    // The kernel matched the identifier; a late reply to an earlier request
+    // and a reply from someone else are still ours to drop.
+    if (get16(icmp, 6) != e.sequence || from != e.destination) return std::nullopt;
+    return Answer{from, 0, ttl, kIcmpHeader, icmp.size() - kIcmpHeader};
+}
+
+Ancillary parseControl(Bytes control) {
+    Ancillary a;
+    const std::size_t header = CMSG_ALIGN(sizeof(cmsghdr));
+    std::size_t at = 0;
+    while (at + sizeof(cmsghdr) <= control.size()) {
+        cmsghdr h;
+        std::memcpy(&h, control.data() + at, sizeof h);
+        if (h.cmsg_len < header || h.cmsg_len > control.size() - at) break;
+        Bytes data = control.subspan(at + header, h.cmsg_len - header);
+        if (h.cmsg_level == SOL_IP && h.cmsg_type == IP_TTL && data.size() >= sizeof(int)) {
+            int ttl;
+            std::memcpy(&ttl, data.data(), sizeof ttl);
+            if (ttl >= 0 && ttl <= 255) a.ttl = std::uint8_t(ttl);
+        } else if (h.cmsg_level == SOL_SOCKET && h.cmsg_type == SCM_TIMESTAMPNS && data.size() >= sizeof(timespec)) {
+            timespec ts;
+            std::memcpy(&ts, data.data(), sizeof ts);
+            if (ts.tv_sec >= 0 && ts.tv_nsec >= 0 && ts.tv_nsec < 1000000000 && ts.tv_sec < (std::int64_t(1) << 33))
+                a.stampNs = std::int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+        } else if (h.cmsg_level == SOL_IP && h.cmsg_type == IP_RECVERR && data.size() >= sizeof(sock_extended_err)) {
+            sock_extended_err ee;
+            std::memcpy(&ee, data.data(), sizeof ee);
+            a.hasError = true;
+            a.errOrigin = ee.ee_origin;
+            a.errType = ee.ee_type;
+            a.errCode = ee.ee_code;
+            a.offender.reset();
+            if (data.size() >= sizeof ee + sizeof(sockaddr_in)) {
+                sockaddr_in off;
+                std::memcpy(&off, data.data() + sizeof ee, sizeof off);
+                if (off.sin_family == AF_INET) a.offender = off.sin_addr.s_addr;
+            }
+        }
+        at += CMSG_ALIGN(h.cmsg_len);
+    }
+    return a;
+}
+
+std::optional<Answer> parseQueuedError(const Ancillary& c, Bytes quoted,
+                                       std::optional<std::uint32_t> originalDestination, const Expected& e) {
+    if (!c.hasError || c.errOrigin != SO_EE_ORIGIN_ICMP || !c.offender) return std::nullopt;
+    auto status = statusFor(c.errType, c.errCode);
+    if (!status) return std::nullopt;
+    if (originalDestination && *originalDestination != e.destination) return std::nullopt;
+    // The quoted header is the request as the kernel sent it, identifier included.
+    if (quoted.size() < kIcmpHeader || quoted[0] != kEchoRequest || get16(quoted, 6) != e.sequence)
+        return std::nullopt;
+    return Answer{*c.offender, *status, c.ttl.value_or(0), 0, 0};
+}
+
+}  // namespace ps::icmp

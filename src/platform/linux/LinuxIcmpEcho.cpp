@@ -1,0 +1,214 @@
+#include "platform/linux/LinuxIcmpEcho.h"
+
+#include "platform/linux/EchoReplyWriter.h"
+#include "platform/linux/IcmpParse.h"
+
+#include <linux/icmp.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <random>
+
+namespace ps {
+namespace {
+
+std::int64_t clockNs(clockid_t id) {
+    timespec ts{};
+    clock_gettime(id, &ts);
+    return std::int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+bool fallsBackToRaw(int err) {
+    return err == EACCES || err == EPERM || err == EAFNOSUPPORT || err == EPROTONOSUPPORT;
+}
+
+void enable(int fd, int level, int option) {
+    int on = 1;
+    setsockopt(fd, level, option, &on, sizeof on);
+}
+
+int openDatagram() {
+    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP);
+    if (fd < 0) return -1;
+    enable(fd, SOL_IP, IP_RECVERR);   // errors (time exceeded, unreachable) on the error queue
+    enable(fd, SOL_IP, IP_RECVTTL);
+    enable(fd, SOL_SOCKET, SO_TIMESTAMPNS);
+    return fd;
+}
+
+int openRaw() {
+    int fd = socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
+    if (fd < 0) return -1;
+    // Only what can answer an echo request reaches us.
+    icmp_filter filter{};
+    filter.data = ~((1u << ICMP_ECHOREPLY) | (1u << ICMP_DEST_UNREACH) | (1u << ICMP_SOURCE_QUENCH) |
+                    (1u << ICMP_TIME_EXCEEDED) | (1u << ICMP_PARAMETERPROB));
+    setsockopt(fd, SOL_RAW, ICMP_FILTER, &filter, sizeof filter);
+    enable(fd, SOL_SOCKET, SO_TIMESTAMPNS);
+    return fd;
+}
+
+std::uint16_t randomWord() {
+    static std::mt19937 gen{std::random_device{}()};
+    return std::uint16_t(gen());
+}
+
+}  // namespace
+
+LinuxIcmpEcho::LinuxIcmpEcho(Allowed allowed) : allowed_(allowed), buffer_(65536) {}
+
+LinuxIcmpEcho::~LinuxIcmpEcho() {
+    for (auto& [key, s] : sockets_) ::close(s.fd);
+}
+
+IcmpHandle LinuxIcmpEcho::create() {
+    Socket s;
+    if (allowed_ != Allowed::RawOnly) {
+        s.fd = openDatagram();
+        s.kind = SocketKind::Datagram;
+        if (s.fd < 0 && (allowed_ == Allowed::DatagramOnly || !fallsBackToRaw(errno))) return 0;
+    }
+    if (s.fd < 0) {
+        s.fd = openRaw();
+        s.kind = SocketKind::Raw;
+        if (s.fd < 0) return 0;
+    }
+    s.identifier = randomWord();
+    s.sequence = randomWord();
+    while (nextKey_ == 0 || sockets_.count(nextKey_)) ++nextKey_;
+    IcmpHandle key = nextKey_++;
+    sockets_[key] = s;
+    return key;
+}
+
+int LinuxIcmpEcho::close(IcmpHandle handle) {
+    auto it = sockets_.find(handle);
+    if (it == sockets_.end()) return 0;
+    ::close(it->second.fd);
+    sockets_.erase(it);
+    return 1;
+}
+
+LinuxIcmpEcho::SocketKind LinuxIcmpEcho::kindOf(IcmpHandle handle) const {
+    auto it = sockets_.find(handle);
+    return it == sockets_.end() ? SocketKind::None : it->second.kind;
+}
+
+void LinuxIcmpEcho::drainStale(Socket& s) {
+    // Whatever is already queued answers an earlier request.
+    for (int i = 0; i < 256; ++i) {
+        if (recv(s.fd, buffer_.data(), buffer_.size(), MSG_DONTWAIT) < 0 && errno == EAGAIN) break;
+    }
+    if (s.kind == SocketKind::Datagram) {
+        for (int i = 0; i < 256; ++i) {
+            if (recv(s.fd, buffer_.data(), buffer_.size(), MSG_DONTWAIT | MSG_ERRQUEUE) < 0) break;
+        }
+        int err = 0;
+        socklen_t len = sizeof err;
+        getsockopt(s.fd, SOL_SOCKET, SO_ERROR, &err, &len);
+    }
+}
+
+bool LinuxIcmpEcho::readOne(Socket& s, bool errorQueue, std::uint32_t destination, std::int64_t sentRealNs,
+                            std::int64_t sentMonoNs, void* replyArea, std::uint32_t replySize, bool& drained) {
+    alignas(cmsghdr) std::uint8_t control[512];
+    sockaddr_in from{};
+    iovec iov{buffer_.data(), buffer_.size()};
+    msghdr msg{};
+    msg.msg_name = &from;
+    msg.msg_namelen = sizeof from;
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
+    ssize_t n = recvmsg(s.fd, &msg, MSG_DONTWAIT | (errorQueue ? MSG_ERRQUEUE : 0));
+    const std::int64_t nowMonoNs = clockNs(CLOCK_MONOTONIC);
+    if (n < 0) {
+        // EAGAIN: nothing more; anything else is a pending socket error of a
+        // datagram socket, whose details wait on the error queue.
+        drained = (errno == EAGAIN || errno == EWOULDBLOCK || errorQueue);
+        return false;
+    }
+    if (msg.msg_flags & MSG_TRUNC) return false;
+    icmp::Bytes data(buffer_.data(), std::size_t(n));
+    icmp::Ancillary anc = icmp::parseControl({control, msg.msg_controllen});
+    icmp::Expected expected{destination, s.identifier, s.sequence};
+    std::optional<icmp::Answer> answer;
+    bool haveName = msg.msg_namelen >= sizeof(sockaddr_in) && from.sin_family == AF_INET;
+    if (errorQueue) {
+        std::optional<std::uint32_t> original;
+        if (haveName) original = from.sin_addr.s_addr;
+        answer = icmp::parseQueuedError(anc, data, original, expected);
+    } else if (s.kind == SocketKind::Raw) {
+        answer = icmp::parseRawPacket(data, expected);
+    } else if (haveName) {
+        answer = icmp::parseDatagramReply(data, from.sin_addr.s_addr, anc.ttl.value_or(0), expected);
+    }
+    if (!answer) return false;
+
+    // The kernel's receive stamp leaves our own wake-up delay out; the wall
+    // clock can jump, so it is used only when it gives a sensible figure.
+    std::int64_t rttNs = nowMonoNs - sentMonoNs;
+    if (anc.stampNs) {
+        std::int64_t stamped = *anc.stampNs - sentRealNs;
+        if (stamped >= 0 && stamped <= rttNs) rttNs = stamped;
+    }
+    icmp::Bytes echoed = data.subspan(answer->dataOffset, answer->dataSize);
+    return writeEchoReply(replyArea, replySize, *answer, echoed, std::int32_t(rttNs / 1000000));
+}
+
+std::uint32_t LinuxIcmpEcho::sendEcho(IcmpHandle handle, std::uint32_t destination, const QByteArray& payload,
+                                      const RequestOptions& options, void* replyArea, std::uint32_t replySize,
+                                      std::uint32_t timeoutMs) {
+    auto it = sockets_.find(handle);
+    if (it == sockets_.end() || replyArea == nullptr || replySize < sizeof(EchoReplyHeader)) return 0;
+    Socket& s = it->second;
+
+    // Without our time to live the kernel would send its default: better not at all.
+    int ttl = options.info.ttl;
+    if (setsockopt(s.fd, SOL_IP, IP_TTL, &ttl, sizeof ttl) != 0) return 0;
+
+    drainStale(s);
+    ++s.sequence;
+    auto request = icmp::echoRequest(
+        s.identifier, s.sequence,
+        {reinterpret_cast<const std::uint8_t*>(payload.constData()), std::size_t(payload.size())});
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = destination;
+
+    const std::int64_t sentRealNs = clockNs(CLOCK_REALTIME);
+    const std::int64_t sentMonoNs = clockNs(CLOCK_MONOTONIC);
+    const std::int64_t deadlineNs = sentMonoNs + std::int64_t(timeoutMs) * 1000000;
+    if (sendto(s.fd, request.data(), request.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&to), sizeof to) < 0)
+        return 0;
+
+    for (;;) {
+        const std::int64_t left = deadlineNs - clockNs(CLOCK_MONOTONIC);
+        if (left <= 0) return 0;  // poll may wake early: only the clock decides
+        timespec wait{time_t(left / 1000000000), long(left % 1000000000)};
+        pollfd pfd{s.fd, POLLIN, 0};
+        int rc = ppoll(&pfd, 1, &wait, nullptr);
+        if (rc < 0 && errno != EINTR) return 0;
+        if (rc <= 0) continue;
+        // Read everything that is there; each message is ours or dropped.
+        for (int i = 0; i < 64; ++i) {
+            bool drained = false;
+            if (readOne(s, false, destination, sentRealNs, sentMonoNs, replyArea, replySize, drained)) return 1;
+            if (drained) break;
+        }
+        if (s.kind == SocketKind::Datagram && (pfd.revents & POLLERR)) {
+            for (int i = 0; i < 64; ++i) {
+                bool drained = false;
+                if (readOne(s, true, destination, sentRealNs, sentMonoNs, replyArea, replySize, drained)) return 1;
+                if (drained) break;
+            }
+        }
+    }
+}
+
+}  // namespace ps

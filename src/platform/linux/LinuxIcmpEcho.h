@@ -1,0 +1,50 @@
+#pragma once
+// ICMP echo over Linux sockets: an unprivileged datagram ICMP socket where
+// ping_group_range allows it, a raw socket (root, CAP_NET_RAW) otherwise.
+#include "platform/IcmpEcho.h"
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+namespace ps {
+
+class LinuxIcmpEcho final : public IcmpEcho {
+public:
+    enum class SocketKind { None, Datagram, Raw };
+    // Which kinds create() may open; tests pin one.
+    enum class Allowed { DatagramThenRaw, DatagramOnly, RawOnly };
+
+    explicit LinuxIcmpEcho(Allowed allowed = Allowed::DatagramThenRaw);
+    ~LinuxIcmpEcho() override;
+    LinuxIcmpEcho(const LinuxIcmpEcho&) = delete;
+    LinuxIcmpEcho& operator=(const LinuxIcmpEcho&) = delete;
+
+    IcmpHandle create() override;
+    std::uint32_t sendEcho(IcmpHandle handle, std::uint32_t destination, const QByteArray& payload,
+                           const RequestOptions& options, void* replyArea, std::uint32_t replySize,
+                           std::uint32_t timeoutMs) override;
+    int close(IcmpHandle handle) override;
+
+    // The kind of socket behind a handle; None for a handle that is not open.
+    SocketKind kindOf(IcmpHandle handle) const;
+
+private:
+    struct Socket {
+        int fd = -1;
+        SocketKind kind = SocketKind::None;
+        std::uint16_t identifier = 0;  // raw only; the kernel picks it for datagram sockets
+        std::uint16_t sequence = 0;
+    };
+    // One message read from the socket; true when it was our answer.
+    bool readOne(Socket& s, bool errorQueue, std::uint32_t destination, std::int64_t sentRealNs,
+                 std::int64_t sentMonoNs, void* replyArea, std::uint32_t replySize, bool& drained);
+    void drainStale(Socket& s);
+
+    Allowed allowed_;
+    std::map<IcmpHandle, Socket> sockets_;
+    IcmpHandle nextKey_ = 1;
+    std::vector<std::uint8_t> buffer_;
+};
+
+}  // namespace ps

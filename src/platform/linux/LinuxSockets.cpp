@@ -1,0 +1,69 @@
+#include "platform/linux/LinuxSockets.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace ps {
+namespace {
+
+constexpr std::uint16_t kVersion11 = 0x0101;
+
+void copyText(char* to, std::size_t size, const char* text) {
+    std::strncpy(to, text, size - 1);
+    to[size - 1] = '\0';
+}
+
+}  // namespace
+
+int LinuxSockets::startup(std::uint16_t, WsaData& data) {
+    data.wVersion = kVersion11;
+    data.wHighVersion = kVersion11;
+    copyText(data.szDescription, sizeof data.szDescription, "Linux sockets");
+    copyText(data.szSystemStatus, sizeof data.szSystemStatus, "Running");
+    data.iMaxSockets = 32767;
+    data.iMaxUdpDg = 65467;
+    data.lpVendorInfo = 0;
+    ++sessions_;
+    return 0;
+}
+
+int LinuxSockets::cleanup() {
+    if (sessions_ == 0) return -1;
+    --sessions_;
+    return 0;
+}
+
+std::optional<std::vector<std::uint32_t>> LinuxSockets::getHostByName(const QByteArray& nameBuffer) {
+    // The buffer ends at its first NUL; the empty name is this computer's own.
+    std::string name(nameBuffer.constData(), qstrnlen(nameBuffer.constData(), std::size_t(nameBuffer.size())));
+    if (name.empty()) {
+        char host[256] = {};
+        if (gethostname(host, sizeof host - 1) != 0) return std::nullopt;
+        name = host;
+    }
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;  // one entry per address
+    addrinfo* list = nullptr;
+    if (getaddrinfo(name.c_str(), nullptr, &hints, &list) != 0) return std::nullopt;
+    std::vector<std::uint32_t> addresses;
+    for (addrinfo* ai = list; ai != nullptr; ai = ai->ai_next) {
+        if (ai->ai_family != AF_INET || ai->ai_addrlen < sizeof(sockaddr_in)) continue;
+        std::uint32_t a = reinterpret_cast<const sockaddr_in*>(ai->ai_addr)->sin_addr.s_addr;
+        if (std::find(addresses.begin(), addresses.end(), a) == addresses.end()) addresses.push_back(a);
+    }
+    freeaddrinfo(list);
+    return addresses;
+}
+
+std::uint32_t LinuxSockets::inetAddr(const QByteArray& text) {
+    return ::inet_addr(text.constData());
+}
+
+}  // namespace ps

@@ -1,0 +1,21 @@
+#pragma once
+// The sockets library over the C library's resolver. Linux needs no session:
+// startup grants version 1.1 and only counts, as the old library did.
+#include "platform/SocketsLibrary.h"
+
+namespace ps {
+
+class LinuxSockets final : public SocketsLibrary {
+public:
+    int startup(std::uint16_t requestedVersion, WsaData& data) override;
+    int cleanup() override;
+    std::optional<std::vector<std::uint32_t>> getHostByName(const QByteArray& nameBuffer) override;
+    std::uint32_t inetAddr(const QByteArray& text) override;
+
+    int openSessions() const { return sessions_; }
+
+private:
+    int sessions_ = 0;
+};
+
+}  // namespace ps

@@ -1,0 +1,240 @@
+// The parser decides which received packet is the answer to our request.
+#include "PacketBuilder.h"
+#include "platform/linux/IcmpParse.h"
+
+#include <gtest/gtest.h>
+#include <linux/errqueue.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <functional>
+#include <string>
+
+namespace ps::test {
+namespace {
+
+const std::uint32_t kClient = ip("198.18.1.2");
+const std::uint32_t kTarget = ip("198.18.4.2");
+const std::uint32_t kRouter = ip("198.18.2.2");
+constexpr std::uint16_t kId = 0x1234;
+constexpr std::uint16_t kSeq = 0x0102;
+const icmp::Expected kExpected{kTarget, kId, kSeq};
+
+// Our request as it left the client, and the reply that answers it.
+Packet request(std::uint16_t id = kId, std::uint16_t seq = kSeq, std::uint32_t dst = kTarget) {
+    return ipv4(kClient, dst, 64, IPPROTO_ICMP, icmpMessage(8, 0, id, seq, bytes("abcdefghijklmnopqrstuvwabcdefghi")));
+}
+Packet reply(std::uint8_t ttl = 61) {
+    return ipv4(kTarget, kClient, ttl, IPPROTO_ICMP, icmpMessage(0, 0, kId, kSeq, bytes("abcdefghijklmnopqrstuvwabcdefghi")));
+}
+
+struct RawCase {
+    std::string name;
+    std::function<Packet()> packet;
+    bool ours;
+    std::int32_t status = 0;
+    std::uint32_t source = 0;
+    std::size_t dataSize = 0;
+};
+
+TEST(IcmpParse, RawPacketsTable) {
+    const std::vector<RawCase> cases = {
+        {"echo reply", [] { return reply(); }, true, 0, kTarget, 32},
+        {"echo reply without data", [] { return ipv4(kTarget, kClient, 61, 1, icmpMessage(0, 0, kId, kSeq, {})); }, true, 0, kTarget, 0},
+        {"truncated to the IP header", [] { auto p = reply(); p.resize(24); return p; }, false},
+        {"total length beyond the bytes", [] { auto p = reply(); p.pop_back(); return p; }, false},
+        {"shorter than an IP header", [] { return Packet(12, 0x45); }, false},
+        {"header length below 20", [] { auto p = reply(); p[0] = 0x44; return p; }, false},
+        {"IPv6 version nibble", [] { auto p = reply(); p[0] = 0x65; return p; }, false},
+        {"wrong identifier", [] { return ipv4(kTarget, kClient, 61, 1, icmpMessage(0, 0, kId + 1, kSeq, bytes("abcd"))); }, false},
+        {"wrong sequence (a late reply)", [] { return ipv4(kTarget, kClient, 61, 1, icmpMessage(0, 0, kId, kSeq - 1, bytes("abcd"))); }, false},
+        {"foreign source", [] { return ipv4(ip("198.18.8.250"), kClient, 61, 1, icmpMessage(0, 0, kId, kSeq, bytes("abcd"))); }, false},
+        {"bad checksum", [] { auto p = reply(); p[28] ^= 0x01; return p; }, false},
+        {"not ICMP", [] { auto p = reply(); p[9] = IPPROTO_UDP; return p; }, false},
+        {"echo request", [] { return request(); }, false},
+        {"time exceeded quoting our request", [] { return ipv4(kRouter, kClient, 63, 1, icmpError(11, 0, request())); }, true, 11013, kRouter, 0},
+        {"reassembly time exceeded", [] { return ipv4(kRouter, kClient, 63, 1, icmpError(11, 1, request())); }, true, 11014, kRouter, 0},
+        {"host unreachable quoting our request", [] { return ipv4(kRouter, kClient, 62, 1, icmpError(3, 1, request())); }, true, 11003, kRouter, 0},
+        {"parameter problem", [] { return ipv4(kRouter, kClient, 62, 1, icmpError(12, 0, request())); }, true, 11015, kRouter, 0},
+        {"source quench", [] { return ipv4(kRouter, kClient, 62, 1, icmpError(4, 0, request())); }, true, 11016, kRouter, 0},
+        {"error quoting another protocol", [] { auto r = request(); r[9] = IPPROTO_UDP; return ipv4(kRouter, kClient, 62, 1, icmpError(11, 0, r)); }, false},
+        {"error quoting another identifier", [] { return ipv4(kRouter, kClient, 62, 1, icmpError(11, 0, request(kId + 1))); }, false},
+        {"error quoting another sequence", [] { return ipv4(kRouter, kClient, 62, 1, icmpError(11, 0, request(kId, kSeq + 1))); }, false},
+        {"error quoting another destination", [] { return ipv4(kRouter, kClient, 62, 1, icmpError(11, 0, request(kId, kSeq, ip("198.18.4.3")))); }, false},
+        {"error quoting an echo reply", [] { return ipv4(kRouter, kClient, 62, 1, icmpError(11, 0, reply())); }, false},
+        {"error with the quote cut short", [] { auto r = request(); r.resize(24); return ipv4(kRouter, kClient, 62, 1, icmpError(11, 0, r)); }, false},
+        {"error with a bad checksum", [] { auto p = ipv4(kRouter, kClient, 62, 1, icmpError(3, 1, request())); p[21] ^= 0x10; return p; }, false},
+        {"redirect quoting our request", [] { return ipv4(kRouter, kClient, 62, 1, icmpError(5, 1, request())); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Packet p = c.packet();
+        auto a = icmp::parseRawPacket(p, kExpected);
+        ASSERT_EQ(a.has_value(), c.ours);
+        if (!c.ours) continue;
+        EXPECT_EQ(a->status, c.status);
+        EXPECT_EQ(a->source, c.source);
+        EXPECT_EQ(a->ttl, p[8]);
+        EXPECT_EQ(a->dataSize, c.dataSize);
+        ASSERT_LE(a->dataOffset + a->dataSize, p.size());
+    }
+}
+
+TEST(IcmpParse, RawReplyPointsAtTheEchoedData) {
+    Packet p = reply(61);
+    auto a = icmp::parseRawPacket(p, kExpected);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(std::string(p.begin() + long(a->dataOffset), p.begin() + long(a->dataOffset + a->dataSize)),
+              "abcdefghijklmnopqrstuvwabcdefghi");
+    EXPECT_EQ(a->ttl, 61);
+}
+
+TEST(IcmpParse, DatagramRepliesTable) {
+    // The kernel strips the IP header and has matched the identifier already.
+    struct Case {
+        const char* name;
+        Packet icmp;
+        std::uint32_t from;
+        bool ours;
+    } cases[] = {
+        {"our reply", icmpMessage(0, 0, 0x4321, kSeq, bytes("abcdefgh")), kTarget, true},
+        {"the kernel's identifier is not checked", icmpMessage(0, 0, 0x0001, kSeq, bytes("ab")), kTarget, true},
+        {"late reply to an earlier request", icmpMessage(0, 0, 0x4321, kSeq - 1, bytes("ab")), kTarget, false},
+        {"reply from another host", icmpMessage(0, 0, 0x4321, kSeq, bytes("ab")), ip("198.18.8.250"), false},
+        {"shorter than a header", Packet{0, 0, 0, 0}, kTarget, false},
+        {"not an echo reply", icmpMessage(8, 0, 0x4321, kSeq, bytes("ab")), kTarget, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto a = icmp::parseDatagramReply(c.icmp, c.from, 61, kExpected);
+        ASSERT_EQ(a.has_value(), c.ours);
+        if (c.ours) {
+            EXPECT_EQ(a->status, 0);
+            EXPECT_EQ(a->source, kTarget);
+            EXPECT_EQ(a->ttl, 61);
+            EXPECT_EQ(a->dataOffset, 8u);
+            EXPECT_EQ(a->dataSize, c.icmp.size() - 8);
+        }
+    }
+    Packet damaged = icmpMessage(0, 0, 0x4321, kSeq, bytes("abcdefgh"));
+    damaged[9] ^= 0xff;
+    EXPECT_FALSE(icmp::parseDatagramReply(damaged, kTarget, 61, kExpected));
+}
+
+// Control messages as the kernel lays them out.
+struct ControlBuilder {
+    std::vector<std::uint8_t> bytes;
+    template <typename T>
+    ControlBuilder& add(int level, int type, const T& value, std::size_t size = sizeof(T)) {
+        std::size_t at = bytes.size();
+        bytes.resize(at + CMSG_SPACE(size), 0);
+        cmsghdr h{};
+        h.cmsg_len = CMSG_LEN(size);
+        h.cmsg_level = level;
+        h.cmsg_type = type;
+        std::memcpy(bytes.data() + at, &h, sizeof h);
+        std::memcpy(bytes.data() + at + CMSG_LEN(0), &value, std::min(size, sizeof(T)));
+        return *this;
+    }
+};
+
+struct ErrorRecord {
+    sock_extended_err ee{};
+    sockaddr_in offender{};
+};
+
+ErrorRecord icmpErr(std::uint8_t type, std::uint8_t code, std::uint32_t from) {
+    ErrorRecord r;
+    r.ee.ee_errno = EHOSTUNREACH;
+    r.ee.ee_origin = SO_EE_ORIGIN_ICMP;
+    r.ee.ee_type = type;
+    r.ee.ee_code = code;
+    r.offender.sin_family = AF_INET;
+    r.offender.sin_addr.s_addr = from;
+    return r;
+}
+
+TEST(IcmpParse, ControlMessagesGiveTtlStampAndError) {
+    timespec ts{1700000000, 123456789};
+    int ttl = 63;
+    auto control = ControlBuilder{}
+                       .add(SOL_SOCKET, SCM_TIMESTAMPNS, ts)
+                       .add(SOL_IP, IP_TTL, ttl)
+                       .add(SOL_IP, IP_RECVERR, icmpErr(11, 0, kRouter))
+                       .bytes;
+    auto a = icmp::parseControl(control);
+    ASSERT_TRUE(a.ttl);
+    EXPECT_EQ(*a.ttl, 63);
+    ASSERT_TRUE(a.stampNs);
+    EXPECT_EQ(*a.stampNs, 1700000000LL * 1000000000 + 123456789);
+    EXPECT_TRUE(a.hasError);
+    EXPECT_EQ(a.errType, 11);
+    ASSERT_TRUE(a.offender);
+    EXPECT_EQ(*a.offender, kRouter);
+}
+
+TEST(IcmpParse, ControlMessageLongerThanTheBufferStopsTheWalk) {
+    int ttl = 63;
+    auto control = ControlBuilder{}.add(SOL_IP, IP_TTL, ttl).bytes;
+    cmsghdr h;
+    std::memcpy(&h, control.data(), sizeof h);
+    h.cmsg_len = control.size() + 64;
+    std::memcpy(control.data(), &h, sizeof h);
+    EXPECT_FALSE(icmp::parseControl(control).ttl);
+    EXPECT_FALSE(icmp::parseControl({}).ttl);
+}
+
+TEST(IcmpParse, QueuedErrorsTable) {
+    Packet ourQuote = icmpMessage(8, 0, 0x4321, kSeq, bytes("abcdefgh"));
+    Packet otherSeq = icmpMessage(8, 0, 0x4321, kSeq + 1, bytes("abcdefgh"));
+    auto localErr = icmpErr(3, 1, kRouter);
+    localErr.ee.ee_origin = SO_EE_ORIGIN_LOCAL;
+    auto noOffender = icmpErr(3, 1, kRouter);
+    noOffender.offender.sin_family = AF_UNSPEC;
+    struct Case {
+        const char* name;
+        ErrorRecord err;
+        Packet quoted;
+        std::optional<std::uint32_t> original;
+        std::optional<std::int32_t> status;  // none: not ours
+    } cases[] = {
+        {"time exceeded from a router", icmpErr(11, 0, kRouter), ourQuote, kTarget, 11013},
+        {"host unreachable", icmpErr(3, 1, kRouter), ourQuote, kTarget, 11003},
+        {"administratively prohibited", icmpErr(3, 13, kRouter), ourQuote, kTarget, 11003},
+        {"port unreachable from the target", icmpErr(3, 3, kTarget), ourQuote, kTarget, 11005},
+        {"about an earlier request", icmpErr(11, 0, kRouter), otherSeq, kTarget, std::nullopt},
+        {"about another destination", icmpErr(11, 0, kRouter), ourQuote, ip("198.18.4.3"), std::nullopt},
+        {"a local error", localErr, ourQuote, kTarget, std::nullopt},
+        {"no offender address", noOffender, ourQuote, kTarget, std::nullopt},
+        {"a redirect", icmpErr(5, 1, kRouter), ourQuote, kTarget, std::nullopt},
+        {"quote too short", icmpErr(11, 0, kRouter), Packet{8, 0, 0, 0}, kTarget, std::nullopt},
+        {"quote of an echo reply", icmpErr(11, 0, kRouter), icmpMessage(0, 0, 0x4321, kSeq, {}), kTarget, std::nullopt},
+    };
+    int ttl = 62;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto control = ControlBuilder{}.add(SOL_IP, IP_TTL, ttl).add(SOL_IP, IP_RECVERR, c.err).bytes;
+        auto a = icmp::parseQueuedError(icmp::parseControl(control), c.quoted, c.original, kExpected);
+        ASSERT_EQ(a.has_value(), c.status.has_value());
+        if (!a) continue;
+        EXPECT_EQ(a->status, *c.status);
+        EXPECT_EQ(a->source, c.err.offender.sin_addr.s_addr);
+        EXPECT_EQ(a->ttl, 62);
+        EXPECT_EQ(a->dataSize, 0u);
+    }
+}
+
+TEST(IcmpParse, EchoRequestCarriesIdentifierSequencePayloadAndChecksum) {
+    Packet payload = bytes("abcdefghijklmnopqrstuvwabcdefghi!");  // odd length
+    auto m = icmp::echoRequest(0xbeef, 0x0007, payload);
+    ASSERT_EQ(m.size(), 8 + payload.size());
+    EXPECT_EQ(m[0], 8);
+    EXPECT_EQ(m[1], 0);
+    EXPECT_EQ((m[4] << 8 | m[5]), 0xbeef);
+    EXPECT_EQ((m[6] << 8 | m[7]), 0x0007);
+    EXPECT_EQ(icmp::checksum(m), 0);
+    EXPECT_TRUE(std::equal(payload.begin(), payload.end(), m.begin() + 8));
+}
+
+}  // namespace
+}  // namespace ps::test

@@ -1,0 +1,94 @@
+// The real services where they need no network: sessions, texts, ticks, handles.
+#include "platform/linux/LinuxServices.h"
+
+#include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <time.h>
+
+namespace ps {
+namespace {
+
+TEST(LinuxSockets, StartupGrantsVersionOneOneAndCountsSessions) {
+    LinuxSockets s;
+    WsaData d;
+    EXPECT_EQ(s.startup(257, d), 0);
+    EXPECT_EQ(d.wVersion, 257);
+    EXPECT_EQ(s.startup(257, d), 0);  // nested runs: each start needs its cleanup
+    EXPECT_EQ(s.cleanup(), 0);
+    EXPECT_EQ(s.cleanup(), 0);
+    EXPECT_EQ(s.cleanup(), -1);
+    EXPECT_EQ(s.startup(257, d), 0);
+    EXPECT_EQ(s.cleanup(), 0);
+}
+
+TEST(LinuxSockets, CleanupWithoutSessionFails) {
+    LinuxSockets s;
+    EXPECT_EQ(s.cleanup(), -1);
+}
+
+TEST(LinuxSockets, InetAddrIsTheCLibrarys) {
+    LinuxSockets s;
+    for (const char* text : {"10.0.0.1", "10.1", "010.0.0.1", "0x0a.0.0.1", "255.255.255.255", "1.2.3.256",
+                             "abc", "", " 10.0.0.1", "10.0.0.1 x"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(s.inetAddr(QByteArray(text)), ::inet_addr(text));
+    }
+    EXPECT_EQ(s.inetAddr("10.1"), ::inet_addr("10.0.0.1"));
+    EXPECT_EQ(s.inetAddr("abc"), 0xffffffffu);
+}
+
+TEST(LinuxSockets, NameBufferEndsAtItsFirstNul) {
+    // A numeric name needs no resolver traffic.
+    LinuxSockets s;
+    QByteArray buffer("127.0.0.9");
+    buffer.append('\0').append("999");
+    auto r = s.getHostByName(buffer);
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->size(), 1u);
+    EXPECT_EQ(r->front(), ::inet_addr("127.0.0.9"));
+}
+
+TEST(LinuxReverseLookup, TextThatIsNoAddressGivesEmpty) {
+    LinuxReverseLookup r;
+    for (const char* text : {"", "abc", "1.2.3.4.5", "300.1.1.1"}) {
+        SCOPED_TRACE(text);
+        QByteArray t(text);
+        EXPECT_TRUE(r.getHost(t).isEmpty());
+    }
+}
+
+TEST(MonotonicTicks, CountsMillisecondsSinceBootModulo32Bits) {
+    MonotonicTicks t;
+    timespec before{}, after{};
+    clock_gettime(CLOCK_BOOTTIME, &before);
+    std::uint32_t tick = t.tickCount();
+    clock_gettime(CLOCK_BOOTTIME, &after);
+    auto ms = [](const timespec& ts) { return std::uint32_t(std::uint64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000); };
+    EXPECT_LE(std::uint32_t(tick - ms(before)), std::uint32_t(ms(after) - ms(before)));
+    std::uint32_t next = t.tickCount();
+    EXPECT_LT(std::uint32_t(next - tick), 1000u);  // never runs backwards
+}
+
+TEST(LinuxIcmpEcho, HandleThatIsNotOpen) {
+    LinuxIcmpEcho icmp;
+    ReplyArea area;
+    RequestOptions options;
+    options.info.ttl = 64;
+    EXPECT_EQ(icmp.close(0), 0);
+    EXPECT_EQ(icmp.close(12345), 0);
+    EXPECT_EQ(icmp.sendEcho(12345, ::inet_addr("127.0.0.1"), "abc", options, &area, kDeclaredReplySize, 2700), 0u);
+    EXPECT_EQ(icmp.kindOf(12345), LinuxIcmpEcho::SocketKind::None);
+}
+
+TEST(LinuxIcmpEcho, HandlesAreSmallKeysClosedOnce) {
+    LinuxIcmpEcho icmp;
+    IcmpHandle h = icmp.create();
+    if (h == 0) GTEST_SKIP() << "no ICMP socket may be opened here (no ping permission, no root)";
+    EXPECT_LT(h, 1000u);
+    EXPECT_NE(icmp.kindOf(h), LinuxIcmpEcho::SocketKind::None);
+    EXPECT_NE(icmp.close(h), 0);
+    EXPECT_EQ(icmp.close(h), 0);
+}
+
+}  // namespace
+}  // namespace ps

@@ -1,0 +1,59 @@
+#pragma once
+// Hand-made IPv4/ICMP packets for the parser tests.
+#include "platform/linux/IcmpParse.h"
+
+#include <arpa/inet.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace ps::test {
+
+using Packet = std::vector<std::uint8_t>;
+
+inline std::uint32_t ip(const char* text) { return inet_addr(text); }
+
+inline void put16(Packet& p, std::size_t at, std::uint16_t v) {
+    p[at] = std::uint8_t(v >> 8);
+    p[at + 1] = std::uint8_t(v);
+}
+
+inline void setChecksum(Packet& icmp) {
+    put16(icmp, 2, 0);
+    put16(icmp, 2, icmp::checksum(icmp));
+}
+
+inline Packet icmpMessage(std::uint8_t type, std::uint8_t code, std::uint16_t id, std::uint16_t seq,
+                          const Packet& body) {
+    Packet m(8, 0);
+    m[0] = type;
+    m[1] = code;
+    put16(m, 4, id);
+    put16(m, 6, seq);
+    m.insert(m.end(), body.begin(), body.end());
+    setChecksum(m);
+    return m;
+}
+
+inline Packet ipv4(std::uint32_t src, std::uint32_t dst, std::uint8_t ttl, std::uint8_t proto, const Packet& body) {
+    Packet p(20, 0);
+    p[0] = 0x45;
+    put16(p, 2, std::uint16_t(20 + body.size()));
+    p[8] = ttl;
+    p[9] = proto;
+    std::memcpy(&p[12], &src, 4);
+    std::memcpy(&p[16], &dst, 4);
+    p.insert(p.end(), body.begin(), body.end());
+    return p;
+}
+
+inline Packet bytes(const char* text) { return Packet(text, text + std::strlen(text)); }
+
+// An ICMP error quoting `original` (its IP header and first 8 bytes of payload).
+inline Packet icmpError(std::uint8_t type, std::uint8_t code, const Packet& original) {
+    Packet quoted(original.begin(), original.begin() + std::min<std::size_t>(original.size(), 28));
+    return icmpMessage(type, code, 0, 0, quoted);
+}
+
+}  // namespace ps::test
