@@ -1,6 +1,38 @@
 #include "names/SocketsSession.h"
-// Placeholder bodies; the real ones replace them.
+
 namespace ps {
-bool SocketsSession::vbWSAStartup() { return ctx_.alive(); }
-bool SocketsSession::vbWSACleanup() { return ctx_.alive(); }
+
+namespace {
+constexpr std::uint16_t kRequestedVersion = 257;  // 1.1: major in the low byte
+// Exit status of the two fatal sockets failures.
+constexpr int kSocketsFailureStatus = 1;
+}  // namespace
+
+bool SocketsSession::vbWSAStartup() {
+    const int result = ctx_.platform.sockets->startup(kRequestedVersion, WSAData);
+    if (result != 0) {
+        // Not fatal by itself: the version test below reads the record as the
+        // failed call left it.
+        ctx_.showMessage(QStringLiteral("WSock32.dll is not responding!"));
+    }
+    const int major = LoByte(WSAData.wVersion);
+    const int minor = HiByte(WSAData.wVersion);
+    if (major < 1 || (major == 1 && minor < 1)) {
+        ctx_.showMessage(QStringLiteral("WinSock Version %1.%2 is not supported ").arg(major).arg(minor));
+        ctx_.endProgram(kSocketsFailureStatus);
+        return false;
+    }
+    return !ctx_.programEnded;
+}
+
+bool SocketsSession::vbWSACleanup() {
+    const int result = ctx_.platform.sockets->cleanup();
+    if (result != 0) {
+        ctx_.showMessage(QStringLiteral("WSock32 Error - %1 occurred in Cleanup").arg(result));
+        ctx_.endProgram(kSocketsFailureStatus);
+        return false;
+    }
+    return !ctx_.programEnded;
+}
+
 }  // namespace ps

@@ -59,8 +59,9 @@ int Icmp::close(IcmpHandle handle) {
     return handle == 0 ? 0 : closeResult;
 }
 
-int Sockets::startup(std::uint16_t, WsaData& data) {
+int Sockets::startup(std::uint16_t requestedVersion, WsaData& data) {
     ++startups;
+    requestedVersions.push_back(requestedVersion);
     if (grantedVersion) data.wVersion = *grantedVersion;
     return startupResult;
 }
@@ -75,6 +76,7 @@ int Sockets::cleanup() {
 
 std::optional<std::vector<std::uint32_t>> Sockets::getHostByName(const QByteArray& nameBuffer) {
     lookedUp.push_back(nameBuffer);
+    if (onLookup) onLookup(nameBuffer);
     const QByteArray name(nameBuffer.constData(), qsizetype(qstrnlen(nameBuffer.constData(), nameBuffer.size())));
     int calls = 0;
     for (const auto& b : lookedUp)

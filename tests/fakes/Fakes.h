@@ -76,6 +76,9 @@ public:
     std::vector<QByteArray> lookedUp;    // the buffers as passed
     std::vector<QByteArray> inetAddrTexts;
     int startups = 0, cleanups = 0;
+    std::vector<std::uint16_t> requestedVersions;  // one per startup call
+    // Called at the start of every forward lookup (may change `hosts`).
+    std::function<void(const QByteArray& nameBuffer)> onLookup;
 
     int startup(std::uint16_t requestedVersion, WsaData& data) override;
     int cleanup() override;
