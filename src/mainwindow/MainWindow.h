@@ -114,5 +114,7 @@ private:
 
 // Twips to logical pixels (15 twips per pixel).
 constexpr int twips(int t) { return t / 15; }
+// The same, to the nearest pixel (for sizes that 15 does not divide).
+constexpr int twipsRounded(int t) { return (2 * t + 15) / 30; }
 
 }  // namespace ps

@@ -1,0 +1,60 @@
+#include "mainwindow/MainWindow.h"
+
+#include "mainwindow/QtHistoryTree.h"
+#include "mainwindow/QtResultList.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTabBar>
+
+namespace ps {
+
+MainWindow::MainWindow(Diagnostics& diag, QWidget* parent) : QWidget(parent), diag_(diag) {
+    buildLayout();
+    tree_ = std::make_unique<QtHistoryTree>(TreeView1);
+    list_ = std::make_unique<QtResultList>(ListView1);
+    wireEvents();
+    diag_.attachWindow(WindowPorts{this, this, list_.get(), tree_.get()});
+}
+
+MainWindow::~MainWindow() {
+    // A newer window may have attached meanwhile; its ports stay.
+    if (diag_.ctx.ui.window == static_cast<RunWindow*>(this)) diag_.detachWindow();
+}
+
+namespace {
+QLineEdit* fieldOf(const MainWindow& w, Field field) {
+    switch (field) {
+    case Field::Host: return w.txtHost;
+    case Field::IP: return w.txtIP;
+    case Field::Packets: return w.txtPackets;
+    case Field::PacketSize: return w.txtPacketSize;
+    case Field::Timeout: return w.txtTimeout;
+    case Field::TTL: return w.txtTTL;
+    }
+    return nullptr;
+}
+}  // namespace
+
+QString MainWindow::text(Field field) const {
+    QLineEdit* e = fieldOf(*this, field);
+    return e ? e->text() : QString();
+}
+
+void MainWindow::setText(Field field, const QString& text) {
+    if (QLineEdit* e = fieldOf(*this, field)) e->setText(text);
+}
+
+bool MainWindow::nameMode() const { return Option1[0]->isChecked(); }
+
+bool MainWindow::resolveDns() const { return chkResolveDNS->isChecked(); }
+
+int MainWindow::selectedTab() const { return TabStrip1->currentIndex() + 1; }
+
+void MainWindow::setStatusText(const QString& text) { StatusBar1->showMessage(text); }
+
+void MainWindow::repaintNow() { repaint(); }
+
+}  // namespace ps

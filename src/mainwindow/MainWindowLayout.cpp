@@ -1,0 +1,199 @@
+// The window's controls with their designed settings, and which handler
+// each control's event runs. Positions and sizes are given in twips.
+#include "mainwindow/MainWindow.h"
+
+#include "engine/RunControl.h"
+#include "tray/AppIcon.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QFont>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTreeWidget>
+
+#include <algorithm>
+
+namespace ps {
+
+namespace {
+
+void place(QWidget* w, int left, int top, int width, int height) {
+    w->setGeometry(twips(left), twips(top), twips(width), twips(height));
+}
+
+template <typename T>
+T* make(QWidget* parent, const char* name, int left, int top, int width, int height) {
+    auto* w = new T(parent);
+    w->setObjectName(QString::fromLatin1(name));
+    place(w, left, top, width, height);
+    return w;
+}
+
+QLabel* label(QWidget* parent, const char* name, const QString& caption, int left, int top, int width,
+              int height) {
+    auto* l = make<QLabel>(parent, name, left, top, width, height);
+    l->setText(caption);
+    l->setTextFormat(Qt::PlainText);
+    return l;
+}
+
+// The About labels are sized to their texts: never narrower than designed,
+// wider where this font needs it, so that no text is cut off.
+QLabel* aboutLabel(QWidget* parent, const char* name, const QString& caption, int left, int top, int width,
+                   int height) {
+    auto* l = label(parent, name, caption, left, top, width, height);
+    const QSize fit = l->sizeHint();
+    l->resize(std::max(l->width(), fit.width()), std::max(l->height(), fit.height()));
+    return l;
+}
+
+QLineEdit* field(QWidget* parent, const char* name, const QString& value, int left, int top, int width,
+                 int height) {
+    auto* e = make<QLineEdit>(parent, name, left, top, width, height);
+    e->setText(value);
+    return e;
+}
+
+QRadioButton* option(QWidget* parent, int index, int left, int top, bool checked) {
+    const QByteArray name = "Option1(" + QByteArray::number(index) + ")";
+    auto* o = make<QRadioButton>(parent, name.constData(), left, top, 240, 345);
+    // The two buttons lie in different containers; the input mode makes them exclusive.
+    o->setAutoExclusive(false);
+    o->setChecked(checked);
+    return o;
+}
+
+QScrollBar* spin(QWidget* parent, int index, int left, int top, int value) {
+    const QByteArray name = "VScroll1(" + QByteArray::number(index) + ")";
+    auto* s = make<QScrollBar>(parent, name.constData(), left, top, 210, 255);
+    s->setOrientation(Qt::Vertical);
+    s->setRange(0, 255);
+    s->setSingleStep(1);
+    s->setPageStep(1);
+    s->setValue(value);
+    return s;
+}
+
+// A status bar text stays until the next run replaces it: hovering a control
+// must not put a status tip over it.
+class StatusTipEater final : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject*, QEvent* e) override { return e->type() == QEvent::StatusTip; }
+};
+
+}  // namespace
+
+void MainWindow::buildLayout() {
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Packetscopia"));
+    setWindowIcon(packetscopiaIcon());
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(8.25);
+    setFont(font);
+    // Fixed dialog border with a close box only.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(twips(7140), twips(6645));
+    move(twips(3840), twips(4035));
+
+    TabStrip1 = make<QTabBar>(this, "TabStrip1", 105, 150, 6885, 6225);
+    TabStrip1->setExpanding(false);
+    TabStrip1->setDrawBase(true);
+    const struct {
+        const char* caption;
+        const char* tip;
+    } tabs[] = {{"Ping", "Ping Remote Host"},
+                {"Trace", "Trace Routine along Network"},
+                {"DNS", "DNS Lookup"},
+                {"About", "About Packetscopia"}};
+    for (const auto& t : tabs) {
+        const int i = TabStrip1->addTab(QString::fromLatin1(t.caption));
+        TabStrip1->setTabToolTip(i, QString::fromLatin1(t.tip));
+    }
+    TabStrip1->setCurrentIndex(0);
+    // The page area below the tabs, drawn as the tab strip's panel.
+    auto* page = new QFrame(TabStrip1);
+    page->setObjectName(QStringLiteral("TabStrip1Page"));
+    page->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
+    const int tabRow = TabStrip1->tabRect(0).height();
+    page->setGeometry(0, tabRow, TabStrip1->width(), TabStrip1->height() - tabRow);
+
+    Frame1 = make<QFrame>(this, "Frame1", 240, 555, 6615, 5490);
+    Frame1->setFrameStyle(QFrame::NoFrame);
+
+    Option1[1] = option(this, 1, 1440, 1170, false);
+    Command = make<QPushButton>(this, "Command", 5745, 45, 960, 375);
+    Command->setText(QStringLiteral("Cancel"));
+
+    StatusBar1 = make<QStatusBar>(this, "StatusBar1", 0, 6420, 7140, 225);
+    StatusBar1->setSizeGripEnabled(false);
+    installEventFilter(new StatusTipEater(this));
+
+    QWidget* f = Frame1;
+    Option1[0] = option(f, 0, 1200, 315, true);
+    lblHost = label(f, "lblHost", QStringLiteral("Remote Host:"), 240, 360, 975, 255);
+    txtHost = field(f, "txtHost", QString(), 1470, 300, 2955, 315);
+    lblIP = label(f, "lblIP", QStringLiteral("Remote IP:"), 255, 720, 795, 255);
+    txtIP = field(f, "txtIP", QString(), 1470, 660, 2955, 315);
+    btnExecute = make<QPushButton>(f, "btnExecute", 5505, 285, 975, 375);
+    btnExecute->setText(QStringLiteral("&Ping"));
+    chkResolveDNS = make<QCheckBox>(f, "chkResolveDNS", 4560, 720, 1905, 225);
+    chkResolveDNS->setText(QStringLiteral("Resolve DNS Name(s)"));
+    chkResolveDNS->setChecked(true);
+
+    lblPackets = label(f, "lblPackets", QStringLiteral("Number of Packets:"), 240, 1245, 1935, 255);
+    txtPackets = field(f, "txtPackets", QStringLiteral("5"), 2160, 1125, 840, 315);
+    VScroll1[0] = spin(f, 0, 2760, 1155, 1);
+    lblPacketSize = label(f, "lblPacketSize", QStringLiteral("Chars/Packet Size:"), 240, 1605, 1455, 255);
+    txtPacketSize = field(f, "txtPacketSize", QStringLiteral("32"), 2160, 1485, 840, 315);
+    VScroll1[1] = spin(f, 1, 2760, 1515, 0);
+    lblTimeout = label(f, "lblTimeout", QStringLiteral("Timeout (seconds):"), 3600, 1200, 1455, 375);
+    txtTimeout = field(f, "txtTimeout", QStringLiteral("5"), 5520, 1080, 840, 315);
+    VScroll1[2] = spin(f, 2, 6120, 1110, 0);
+    lblTTL = label(f, "lblTTL", QStringLiteral("Time To Live:"), 3600, 1560, 1095, 255);
+    txtTTL = field(f, "txtTTL", QStringLiteral("255"), 5520, 1440, 840, 315);
+    VScroll1[3] = spin(f, 3, 6120, 1470, 0);
+
+    TreeView1 = make<QTreeWidget>(f, "TreeView1", 120, 2040, 6375, 1815);
+    ListView1 = make<QTreeWidget>(f, "ListView1", 120, 3945, 6390, 1455);
+
+    lblTitle = aboutLabel(f, "lblTitle", QStringLiteral("Packetscopia v1.0"), 1680, 120, 1275, 210);
+    lblBy = aboutLabel(f, "lblBy", QStringLiteral("Made by the Packetscopia developers"), 3840, 120, 2475, 210);
+    lblWeb = aboutLabel(f, "lblWeb", QStringLiteral("Web: see the README"), 360, 1800, 2280, 210);
+    lblEMail = aboutLabel(f, "lblEMail", QStringLiteral("Feedback: through the project's issue tracker"), 2880,
+                          1800, 4350, 210);
+    lblFreeware = aboutLabel(f, "lblFreeware", QStringLiteral("This program is freeware."), 360, 3000, 1500, 210);
+
+    // Front to back as designed: the buttons over the tab strip, the address
+    // mode button over the frame.
+    Frame1->raise();
+    Option1[1]->raise();
+    Command->raise();
+    StatusBar1->raise();
+}
+
+void MainWindow::wireEvents() {
+    connect(btnExecute, &QPushButton::clicked, this, [this] { diag_.run.btnExecute_Click(); });
+    connect(Command, &QPushButton::clicked, this, [this] { diag_.run.Command_Click(); });
+    connect(TabStrip1, &QTabBar::currentChanged, this, [this](int) { TabStrip1_Click(); });
+    for (int i = 0; i < 2; ++i) {
+        // A click selects the button, as it would in any group; the handler
+        // then clears the other one.
+        connect(Option1[i], &QRadioButton::clicked, this, [this, i] {
+            Option1[i]->setChecked(true);
+            Option1_Click(std::int16_t(i));
+        });
+    }
+    for (int i = 0; i < 4; ++i)
+        connect(VScroll1[i], &QScrollBar::valueChanged, this, [this, i](int) { VScroll1_Change(std::int16_t(i)); });
+}
+
+}  // namespace ps

@@ -1,0 +1,75 @@
+#include "mainwindow/QtHistoryTree.h"
+
+#include <QTreeWidget>
+#include <QTreeWidgetItem>
+
+namespace ps {
+
+namespace {
+constexpr int KeyRole = Qt::UserRole;
+}
+
+QtHistoryTree::QtHistoryTree(QTreeWidget* view) : view_(view) {
+    view_->setColumnCount(1);
+    view_->setHeaderHidden(true);
+    // All rows have one line of text; this keeps the view's layout cheap in a long history.
+    view_->setUniformRowHeights(true);
+    view_->setRootIsDecorated(false);
+    view_->setSelectionMode(QAbstractItemView::SingleSelection);
+}
+
+QString QtHistoryTree::keyOf(const QTreeWidgetItem* item) { return item->data(0, KeyRole).toString(); }
+
+QTreeWidgetItem* QtHistoryTree::make(const QString& key, const QString& text) {
+    auto* item = new QTreeWidgetItem(QStringList{text});
+    item->setData(0, KeyRole, key);
+    index_.insert(key, item);
+    return item;
+}
+
+bool QtHistoryTree::addTopLevel(const QString& key, const QString& text) {
+    if (index_.contains(key)) return false;
+    QTreeWidgetItem* item = make(key, text);
+    // Only the latest target shows its lines as they arrive; the older
+    // branches stay closed until the user opens them. Open branches make
+    // every change of the tree relayout all their lines.
+    if (open_) open_->setExpanded(false);
+    view_->addTopLevelItem(item);
+    item->setExpanded(true);
+    open_ = item;
+    return true;
+}
+
+bool QtHistoryTree::addChild(const QString& parentKey, const QString& key, const QString& text) {
+    if (index_.contains(key)) return false;
+    QTreeWidgetItem* parent = index_.value(parentKey);
+    if (!parent) return false;
+    // A line added under an open node relayouts the whole view; closing the
+    // node around the insertion and opening it again only lays out its own lines.
+    const bool wasOpen = parent->isExpanded();
+    if (wasOpen) parent->setExpanded(false);
+    parent->addChild(make(key, text));
+    if (wasOpen) parent->setExpanded(true);
+    return true;
+}
+
+void QtHistoryTree::dropKeys(QTreeWidgetItem* item) {
+    for (int i = 0; i < item->childCount(); ++i) dropKeys(item->child(i));
+    if (item == open_) open_ = nullptr;
+    index_.remove(keyOf(item));
+}
+
+void QtHistoryTree::remove(const QString& key) {
+    QTreeWidgetItem* item = index_.value(key);
+    if (!item) return;
+    dropKeys(item);
+    delete item;  // takes its children along and leaves the view
+}
+
+void QtHistoryTree::clear() {
+    view_->clear();
+    index_.clear();
+    open_ = nullptr;
+}
+
+}  // namespace ps

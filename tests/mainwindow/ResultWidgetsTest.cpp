@@ -1,0 +1,147 @@
+// The history tree and the result list over the window's real widgets.
+#include "Fakes.h"
+#include "UiTest.h"
+#include "mainwindow/MainWindow.h"
+#include "mainwindow/QtHistoryTree.h"
+#include "mainwindow/QtResultList.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using namespace ps;
+
+namespace {
+
+struct Window : fake::Harness {
+    MainWindow w{diag};
+    QtHistoryTree& tree() { return *w.historyTree(); }
+    QtResultList& list() { return *w.resultList(); }
+    QTreeWidget& treeView() { return *w.TreeView1; }
+};
+
+// The widget's items as indented texts.
+void walk(const QTreeWidgetItem* item, int depth, QStringList& out) {
+    out << QString(depth * 2, u' ') + item->text(0);
+    for (int i = 0; i < item->childCount(); ++i) walk(item->child(i), depth + 1, out);
+}
+QStringList shown(const QTreeWidget& view) {
+    QStringList out;
+    for (int i = 0; i < view.topLevelItemCount(); ++i) walk(view.topLevelItem(i), 0, out);
+    return out;
+}
+
+}  // namespace
+
+TEST(HistoryTreeWidget, KeysAreUniqueAcrossAllLevels) {
+    Window h;
+    EXPECT_TRUE(h.tree().addTopLevel("a", "A"));
+    EXPECT_TRUE(h.tree().addChild("a", "a 1", "A1"));
+    EXPECT_FALSE(h.tree().addTopLevel("a", "again"));
+    EXPECT_FALSE(h.tree().addTopLevel("a 1", "as top"));
+    EXPECT_FALSE(h.tree().addChild("a", "a 1", "again"));
+    EXPECT_FALSE(h.tree().addChild("missing", "b", "orphan"));
+    EXPECT_EQ(h.tree().count(), 2);
+    EXPECT_EQ(shown(h.treeView()), (QStringList{"A", "  A1"}));
+    EXPECT_TRUE(h.tree().contains("a 1"));
+    EXPECT_FALSE(h.tree().contains("A"));  // texts are not keys
+}
+
+TEST(HistoryTreeWidget, RemoveTakesTheDescendantsAndTheirKeys) {
+    Window h;
+    h.tree().addTopLevel("a", "A");
+    h.tree().addChild("a", "a1", "A1");
+    h.tree().addChild("a1", "a1x", "A1x");
+    h.tree().addChild("a", "a2", "A2");
+    h.tree().addTopLevel("b", "B");
+    h.tree().remove("a");
+    EXPECT_EQ(h.tree().count(), 1);
+    for (const char* gone : {"a", "a1", "a1x", "a2"}) EXPECT_FALSE(h.tree().contains(gone)) << gone;
+    EXPECT_EQ(shown(h.treeView()), (QStringList{"B"}));
+    // The keys are free again, and a new top-level node goes to the end.
+    EXPECT_TRUE(h.tree().addTopLevel("a", "A new"));
+    EXPECT_TRUE(h.tree().addChild("a", "a1x", "line"));
+    EXPECT_EQ(shown(h.treeView()), (QStringList{"B", "A new", "  line"}));
+    h.tree().remove("a1x");  // a message node alone
+    EXPECT_EQ(shown(h.treeView()), (QStringList{"B", "A new"}));
+    h.tree().remove("unknown");
+    EXPECT_EQ(h.tree().count(), 2);
+}
+
+TEST(HistoryTreeWidget, ClearEmptiesViewAndIndex) {
+    Window h;
+    h.tree().addTopLevel("a", "A");
+    h.tree().addChild("a", "a1", "A1");
+    h.tree().clear();
+    EXPECT_EQ(h.tree().count(), 0);
+    EXPECT_EQ(h.treeView().topLevelItemCount(), 0);
+    EXPECT_FALSE(h.tree().contains("a1"));
+    EXPECT_TRUE(h.tree().addTopLevel("a1", "A1 as target"));
+}
+
+TEST(ResultListWidget, ColumnsRebuiltWithTheirWidthsRowsKept) {
+    Window h;
+    h.list().addColumn("stale", 300);
+    h.list().addRow(ResultRow{"1", "OK", "127.0.0.1", "localhost", "0"});
+    h.diag.results.SetupListView();
+    QTreeWidget* view = h.w.ListView1;
+    ASSERT_EQ(view->columnCount(), 5);
+    const std::pair<const char*, int> columns[] = {
+        {"#", 16}, {"Status", 33}, {"IP Address", 79}, {"Host Name", 127}, {"(ms)", 71}};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(view->headerItem()->text(i), columns[i].first);
+        EXPECT_EQ(view->columnWidth(i), columns[i].second);
+    }
+    ASSERT_EQ(h.list().rowCount(), 1);
+    const QTreeWidgetItem* row = view->topLevelItem(0);
+    const QStringList cells{"1", "OK", "127.0.0.1", "localhost", "0"};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(row->text(i), cells[i]);
+    EXPECT_FALSE(view->rootIsDecorated());
+    h.list().clearRows();
+    EXPECT_EQ(h.list().rowCount(), 0);
+    EXPECT_EQ(view->columnCount(), 5);
+}
+
+TEST(ResultWidgets, PingMessagesReachBothWidgets) {
+    Window h;
+    h.diag.results.SetupListView();
+    h.w.txtHost->setText("localhost");
+    h.w.txtIP->setText("127.0.0.1");
+    RunState& s = h.state();
+    s.NewRun = 1;
+    for (int i = 1; i <= 2; ++i) {
+        s.CurrentRow = ResultRow{QString::number(i), "OK", "127.0.0.1", "", "0"};
+        h.diag.results.AddPingMsg(QString("  Reply %1").arg(i));
+    }
+    EXPECT_EQ(shown(h.treeView()), (QStringList{"localhost (127.0.0.1)", "    Reply 1", "    Reply 2"}));
+    EXPECT_TRUE(h.treeView().topLevelItem(0)->isExpanded());
+    ASSERT_EQ(h.w.ListView1->topLevelItemCount(), 2);
+    EXPECT_EQ(h.w.ListView1->topLevelItem(1)->text(3), "localhost");
+    EXPECT_TRUE(h.tree().contains("127.0.0.1 localhost  3"));
+}
+
+TEST(HistoryTreeWidget, OnlyTheLatestTargetIsOpenAndKeepsItsLinesInOrder) {
+    Window h;
+    h.w.show();
+    h.tree().addTopLevel("a", "A");
+    h.tree().addChild("a", "a1", "A1");
+    h.tree().addChild("a", "a2", "A2");
+    EXPECT_TRUE(h.tree().item("a")->isExpanded());
+    h.tree().addTopLevel("b", "B");
+    h.tree().addChild("b", "b1", "B1");
+    h.tree().addChild("b", "b2", "B2");
+    EXPECT_FALSE(h.tree().item("a")->isExpanded());
+    EXPECT_TRUE(h.tree().item("b")->isExpanded());
+    EXPECT_EQ(shown(h.treeView()), (QStringList{"A", "  A1", "  A2", "B", "  B1", "  B2"}));
+    // A branch the user closed stays closed when lines arrive.
+    h.tree().item("b")->setExpanded(false);
+    h.tree().addChild("b", "b3", "B3");
+    EXPECT_FALSE(h.tree().item("b")->isExpanded());
+    // Removing the open target leaves no stale state behind.
+    h.tree().item("b")->setExpanded(true);
+    h.tree().remove("b");
+    h.tree().addTopLevel("c", "C");
+    EXPECT_TRUE(h.tree().item("c")->isExpanded());
+    EXPECT_FALSE(h.tree().item("a")->isExpanded());
+}
