@@ -25,7 +25,7 @@ namespace {
 using ps::test::child;
 
 struct Lab {
-    QString targetAddr, targetName, nxName, nonameAddr, multiName, multiFirst, r2Addr, r2Name;
+    QString targetAddr, targetName, nxName, nonameAddr, multiName, multiFirst, r2Addr, r2Name, longName, longAddr;
 
     static std::optional<Lab> fromEnvironment() {
         Lab lab;
@@ -33,7 +33,8 @@ struct Lab {
             {&lab.targetAddr, "LAB_TARGET_ADDR"}, {&lab.targetName, "LAB_TARGET_NAME"},
             {&lab.nxName, "LAB_NXDOMAIN_NAME"},   {&lab.nonameAddr, "LAB_NONAME_ADDR"},
             {&lab.multiName, "LAB_MULTI_NAME"},   {&lab.multiFirst, "LAB_MULTI_FIRST"},
-            {&lab.r2Addr, "LAB_R2_ADDR"},         {&lab.r2Name, "LAB_R2_NAME"}};
+            {&lab.r2Addr, "LAB_R2_ADDR"},         {&lab.r2Name, "LAB_R2_NAME"},
+            {&lab.longName, "LAB_LONG_NAME"},     {&lab.longAddr, "LAB_LONG_ADDR"}};
         for (const auto& [field, name] : vars) {
             const char* value = std::getenv(name);
             if (!value || !*value) return std::nullopt;
@@ -98,8 +99,11 @@ protected:
         return out;
     }
 
+    // Whole milliseconds, and no more than the resolver's own time limits allow
+    // (a difference taken the wrong way round would be near 2^32).
     void expectTime(const QString& ms) {
         EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9]+$")).match(ms).hasMatch()) << ms.toStdString();
+        EXPECT_LT(ms.toLongLong(), 10000) << ms.toStdString();
     }
 
     std::optional<Lab> lab;
@@ -132,6 +136,16 @@ TEST_F(DnsLab, NameWithSeveralAddressesShowsTheFirst) {
     ASSERT_EQ(r.size(), 1);
     EXPECT_EQ(r[0][1], "OK");
     EXPECT_EQ(r[0][2], lab->multiFirst);
+}
+
+TEST_F(DnsLab, NameLongerThanTheNameBufferResolves) {
+    ASSERT_GT(lab->longName.size(), 64);
+    execute(true, QStringLiteral("  ") + lab->longName + QStringLiteral(" "), QString());
+
+    EXPECT_EQ(field("txtIP"), lab->longAddr);
+    const auto r = rows();
+    ASSERT_EQ(r.size(), 1);
+    EXPECT_EQ(r[0].mid(0, 3), (QStringList{"1", "OK", lab->longAddr}));
 }
 
 TEST_F(DnsLab, NameThatDoesNotExist) {

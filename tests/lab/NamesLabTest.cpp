@@ -52,13 +52,13 @@ TEST(NamesLab, NameThatDoesNotExistGivesNoHostEntry) {
 TEST(NamesLab, NameLongerThanTheBufferIsLookedUpWhole) {
     PS_REQUIRE_LAB();
     LinuxSockets sockets;
-    // 70 characters: a name of the lab's domain that no one registered, but it
-    // must reach the server whole and be answered, not be cut at 64.
-    std::string longName(70 - env("LAB_TARGET_NAME").size() - 1, 'a');
-    longName += "." + env("LAB_TARGET_NAME");
-    EXPECT_FALSE(sockets.getHostByName(QByteArray::fromStdString(longName)));
-    std::string cut = longName.substr(longName.size() - env("LAB_TARGET_NAME").size());
-    EXPECT_TRUE(sockets.getHostByName(QByteArray::fromStdString(cut)));
+    // A registered name of 70 characters: only the whole of it resolves.
+    const std::string longName = env("LAB_LONG_NAME");
+    ASSERT_GT(longName.size(), 64u);
+    auto r = sockets.getHostByName(QByteArray::fromStdString(longName));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(*r, addresses({"LAB_LONG_ADDR"}));
+    EXPECT_FALSE(sockets.getHostByName(QByteArray::fromStdString(longName.substr(0, 64))));
 }
 
 TEST(NamesLab, ReverseLookupsTable) {

@@ -141,7 +141,7 @@ TEST_P(EchoLab, ForgedRepliesAreIgnoredUntilTheRealOne) {
     // Each address sends a bad copy at once and the good reply 300 ms later.
     for (const char* a : {"LAB_RESPONDER_DAMAGED_ADDR", "LAB_RESPONDER_FOREIGN_ADDR", "LAB_RESPONDER_WRONGSEQ_ADDR",
                           "LAB_RESPONDER_WRONGID_ADDR", "LAB_RESPONDER_TRUNCATED_ADDR",
-                          "LAB_RESPONDER_OTHERPROTO_ADDR"}) {
+                          "LAB_RESPONDER_OTHERPROTO_ADDR", "LAB_RESPONDER_OTHERSEQ_ERROR_ADDR"}) {
         SCOPED_TRACE(a);
         auto r = send(a);
         ASSERT_EQ(r.count, 1u);

@@ -44,7 +44,7 @@ for ns in $(ip netns list 2>/dev/null | awk '{print $1}'); do
     if [[ $ns =~ ^ps([0-9]+)-(client|r1|r2|r3|target)$ ]] && ! kill -0 "${BASH_REMATCH[1]}" 2>/dev/null; then
         for pid in $(ip netns pids "$ns" 2>/dev/null); do kill -KILL "$pid" 2>/dev/null; done
         ip netns del "$ns" 2>/dev/null
-        rm -rf "/etc/netns/$ns"
+        rm -rf "/etc/netns/$ns" "/tmp/ps${BASH_REMATCH[1]}-lab."*
     fi
 done
 
@@ -88,10 +88,12 @@ R2_OUT=198.18.3.1;  R3_IN=198.18.3.2
 R3_OUT=198.18.4.1;  TARGET=198.18.4.2
 NONAME=198.18.4.3                        # answers echo, no PTR record
 MULTI1=198.18.4.5;  MULTI2=198.18.4.6    # the two A records of one name
+LONGADDR=198.18.4.7                      # A record of a name longer than 64 characters
 ARPFAIL=198.18.4.99                      # on r3's last link, nobody has it
 SILENT=198.18.7.1                        # dropped at r3 without an answer
 RESP_NET=198.18.8                        # the responder's /24 behind the TUN
 DOMAIN=lab.test
+LONGNAME="$(printf 'a%.0s' $(seq 40)).$(printf 'b%.0s' $(seq 20)).$DOMAIN"   # 70 characters
 
 # ---------------------------------------------------------------- namespaces
 for ns in "${NS[@]}"; do
@@ -169,7 +171,8 @@ x in_ns "$P-r3" nft -f "$TMP/r3.nft"
 # ---------------------------------------------------------------- DNS
 hr=(--host-record="r1.$DOMAIN,$R1_IN" --host-record="r2.$DOMAIN,$R2_IN"
     --host-record="r3.$DOMAIN,$R3_IN" --host-record="target.$DOMAIN,$TARGET"
-    --host-record="multi.$DOMAIN,$MULTI1" --host-record="multi.$DOMAIN,$MULTI2")
+    --host-record="multi.$DOMAIN,$MULTI1" --host-record="multi.$DOMAIN,$MULTI2"
+    --host-record="$LONGNAME,$LONGADDR")
 ( in_ns "$P-target" dnsmasq --keep-in-foreground --conf-file=/dev/null --no-resolv --no-hosts \
     --no-poll --listen-address="$TARGET" --bind-interfaces --port=53 --user=root \
     --pid-file="$TMP/dnsmasq.pid" --log-facility="$TMP/dnsmasq.log" \
@@ -201,6 +204,7 @@ in_ns "$P-client" env QT_QPA_PLATFORM=offscreen \
     LAB_R1_NAME="r1.$DOMAIN" LAB_R2_NAME="r2.$DOMAIN" LAB_R3_NAME="r3.$DOMAIN" \
     LAB_MULTI_NAME="multi.$DOMAIN" LAB_MULTI_FIRST="$MULTI1" LAB_MULTI_SECOND="$MULTI2" \
     LAB_NXDOMAIN_NAME="nosuch.$DOMAIN" LAB_NONAME_ADDR="$NONAME" \
+    LAB_LONG_NAME="$LONGNAME" LAB_LONG_ADDR="$LONGADDR" \
     LAB_REJECT_ADDR=198.18.6.1 LAB_REJECT_NET_ADDR=198.18.6.2 LAB_REJECT_PROT_ADDR=198.18.6.3 \
     LAB_REJECT_PORT_ADDR=198.18.6.4 LAB_REJECT_NETPROHIB_ADDR=198.18.6.5 \
     LAB_REJECT_HOSTPROHIB_ADDR=198.18.6.6 LAB_REJECT_ADMIN_ADDR=198.18.6.7 \
@@ -210,6 +214,7 @@ in_ns "$P-client" env QT_QPA_PLATFORM=offscreen \
     LAB_RESPONDER_DAMAGED_ADDR="$RESP_NET.3" LAB_RESPONDER_FOREIGN_ADDR="$RESP_NET.4" \
     LAB_RESPONDER_WRONGSEQ_ADDR="$RESP_NET.5" LAB_RESPONDER_WRONGID_ADDR="$RESP_NET.6" \
     LAB_RESPONDER_TRUNCATED_ADDR="$RESP_NET.7" LAB_RESPONDER_OTHERPROTO_ADDR="$RESP_NET.8" \
+    LAB_RESPONDER_OTHERSEQ_ERROR_ADDR="$RESP_NET.9" \
     LAB_RESPONDER_DELAY50_ADDR="$RESP_NET.50" \
     LAB_RESPONDER_DELAY26_ADDR="$RESP_NET.26" LAB_RESPONDER_DELAY28_ADDR="$RESP_NET.28" \
     "$@" &

@@ -1,0 +1,273 @@
+// Ping and Trace through the real window and the real network layer, in the
+// lab's namespaces: the results are compared with the lab's known layout and
+// with the system's own traceroute.
+#include "LabEnv.h"
+#include "UiTest.h"
+
+#include "Fakes.h"
+#include "engine/Diagnostics.h"
+#include "mainwindow/MainWindow.h"
+#include "platform/linux/LinuxServices.h"
+#include "platform/qt/QtServices.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTabBar>
+#include <QTimer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <unistd.h>
+
+using namespace ps;
+using ps::test::child;
+
+// Readable failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+QString labText(const char* name) { return QString::fromStdString(lab::env(name)); }
+
+PlatformServices realServices(LinuxServices& net, LinuxIcmpEcho* icmp, MessageBoxes* boxes, Yield* yield,
+                              ProcessEnd* end) {
+    PlatformServices p;
+    net.install(p);
+    if (icmp) p.icmp = icmp;
+    p.boxes = boxes;
+    p.yield = yield;
+    p.end = end;
+    return p;
+}
+
+// The program as main() builds it, with an end that only records. As root
+// the ICMP layer can be pinned to raw sockets (by default it takes datagram
+// sockets, which the lab's client allows to everyone).
+struct LabProgram {
+    LinuxServices services;
+    LinuxIcmpEcho rawIcmp{LinuxIcmpEcho::Allowed::RawOnly};
+    QtMessageBoxes boxes;
+    QtYield yield;
+    fake::End end;
+    Diagnostics diag;
+    MainWindow window{diag};
+    test::BoxCloser closer;
+
+    explicit LabProgram(bool raw = false)
+        : diag(realServices(services, raw ? &rawIcmp : nullptr, &boxes, &yield, &end)) {
+        window.Form_Load();
+        window.show();
+    }
+    template <typename T>
+    T* control(const char* name) { return child<T>(&window, QString::fromLatin1(name)); }
+
+    void tab(int number) { control<QTabBar>("TabStrip1")->setCurrentIndex(number - 1); }
+    void target(bool nameMode, const QString& text, bool resolve) {
+        control<QRadioButton>(nameMode ? "Option1(0)" : "Option1(1)")->click();
+        control<QLineEdit>(nameMode ? "txtHost" : "txtIP")->setText(text);
+        control<QCheckBox>("chkResolveDNS")->setChecked(resolve);
+    }
+    void packets(int n) { control<QLineEdit>("txtPackets")->setText(QString::number(n)); }
+    void execute() { control<QPushButton>("btnExecute")->click(); }
+
+    // The result list, one string list per row.
+    std::vector<QStringList> rows() {
+        auto* list = control<QTreeWidget>("ListView1");
+        std::vector<QStringList> out;
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            QStringList cells;
+            for (int c = 0; c < 5; ++c) cells << list->topLevelItem(i)->text(c);
+            out.push_back(cells);
+        }
+        return out;
+    }
+    // The history tree: each branch's text, then its lines indented by two blanks.
+    QStringList tree() {
+        auto* tree = control<QTreeWidget>("TreeView1");
+        QStringList out;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* top = tree->topLevelItem(i);
+            out << top->text(0);
+            for (int k = 0; k < top->childCount(); ++k) out << "  " + top->child(k)->text(0);
+        }
+        return out;
+    }
+};
+
+// Hop addresses of `traceroute -I -n` to the target, from its second hop on
+// (this program's trace starts with the time to live 2).
+QStringList systemTraceFromHop2(const QString& address) {
+    QProcess p;
+    p.start(QStringLiteral("traceroute"), {"-I", "-n", "-q", "1", "-w", "2", "-m", "8", address});
+    EXPECT_TRUE(p.waitForFinished(60000));
+    QStringList hops;
+    const QRegularExpression line(QStringLiteral("^\\s*(\\d+)\\s+(\\S+)"));
+    for (const QString& l : QString::fromLocal8Bit(p.readAllStandardOutput()).split('\n')) {
+        const auto m = line.match(l);
+        if (m.hasMatch() && m.captured(1).toInt() >= 2) hops << m.captured(2);
+    }
+    return hops;
+}
+
+void expectPingOfTarget(LabProgram& p, int n) {
+    const QString name = labText("LAB_TARGET_NAME"), address = labText("LAB_TARGET_ADDR");
+    p.tab(1);
+    p.target(true, name, false);
+    p.packets(n);
+    p.execute();
+    const auto rows = p.rows();
+    ASSERT_EQ(int(rows.size()), n);
+    QStringList expectedTree{name + " (" + address + ")"};
+    for (int i = 0; i < n; ++i) {
+        EXPECT_EQ(rows[i].mid(0, 4), (QStringList{QString::number(i + 1), "OK", address, name}));
+        bool number = false;
+        const int ms = rows[i][4].toInt(&number);
+        EXPECT_TRUE(number && ms >= 0 && ms < 2700) << rows[i][4].toStdString();
+        expectedTree << "    Reply: Bytes = 32 RTT = " + rows[i][4] + "ms TTL = 61";
+    }
+    EXPECT_EQ(p.tree(), expectedTree);
+    EXPECT_TRUE(p.closer.texts.isEmpty()) << p.closer.texts.join('|').toStdString();
+}
+
+}  // namespace
+
+TEST(PingTraceLab, PingOfTheTargetByName) {
+    PS_REQUIRE_LAB();
+    for (bool raw : {false, true}) {
+        SCOPED_TRACE(raw ? "raw socket" : "datagram socket");
+        LabProgram p(raw);
+        expectPingOfTarget(p, 3);
+        EXPECT_EQ(p.control<QLineEdit>("txtIP")->text(), labText("LAB_TARGET_ADDR"));
+    }
+}
+
+TEST(PingTraceLab, PingOfARejectedHostShowsItsStatus) {
+    PS_REQUIRE_LAB();
+    LabProgram p;
+    const QString address = labText("LAB_REJECT_ADDR");
+    p.tab(1);
+    p.target(false, address, false);
+    p.control<QLineEdit>("txtHost")->setText("rejected");
+    p.packets(1);
+    p.execute();
+    const auto rows = p.rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].mid(0, 4), (QStringList{"1", "Dest Host Not Reachable", address, "rejected"}));
+    EXPECT_EQ(p.tree(), (QStringList{"rejected (" + address + ")", "    Reply: Dest Host Not Reachable (11003)"}));
+}
+
+TEST(PingTraceLab, PingIntoSilenceTimesOut) {
+    PS_REQUIRE_LAB();
+    LabProgram p;
+    const QString address = labText("LAB_SILENT_ADDR");
+    p.tab(1);
+    p.target(false, address, false);
+    p.control<QLineEdit>("txtHost")->setText("quiet");
+    p.packets(1);
+    p.execute();
+    const auto rows = p.rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0], (QStringList{"1", "timeout", address, "quiet", "0"}));
+    EXPECT_EQ(p.tree(), (QStringList{"quiet (" + address + ")", "  Timeout"}));
+}
+
+TEST(PingTraceLab, TraceMatchesTheSystemTraceroute) {
+    PS_REQUIRE_LAB();
+    const QString address = labText("LAB_TARGET_ADDR"), name = labText("LAB_TARGET_NAME");
+    const QStringList hops = systemTraceFromHop2(address);
+    ASSERT_EQ(hops, (QStringList{labText("LAB_R2_ADDR"), labText("LAB_R3_ADDR"), address}));
+    const QStringList names{labText("LAB_R2_NAME"), labText("LAB_R3_NAME"), name};
+
+    struct Case { bool nameMode; bool resolve; bool raw; };
+    const Case cases[] = {{true, false, false}, {true, true, false}, {false, false, false}, {false, true, false},
+                          {true, false, true}};
+    for (const Case c : cases) {
+        SCOPED_TRACE(std::string(c.nameMode ? "name mode" : "address mode") + (c.resolve ? ", resolve" : "") +
+                     (c.raw ? ", raw socket" : ""));
+        LabProgram p(c.raw);
+        p.tab(2);
+        p.target(c.nameMode, c.nameMode ? name : address, c.resolve);
+        p.execute();
+        const auto rows = p.rows();
+        ASSERT_EQ(rows.size(), size_t(hops.size()));
+        QStringList lines;
+        for (int i = 0; i < hops.size(); ++i) {
+            const QString host = c.resolve ? names[i] : QStringLiteral("<no hostname>");
+            EXPECT_EQ(rows[i].mid(0, 4), (QStringList{QString::number(i + 1), "OK", hops[i], host}));
+            lines << "  Hop # 0" + QString::number(i + 1) + " " + host + " (" + hops[i] + ")  " + rows[i][4] + "ms";
+        }
+        const QString hostBox = c.nameMode || c.resolve ? name : QString();
+        EXPECT_EQ(p.control<QLineEdit>("txtHost")->text(), hostBox);
+        EXPECT_EQ(p.tree(), QStringList{(hostBox.isEmpty() ? "<no hostname>" : hostBox) + " (" + address + ")"} + lines);
+        EXPECT_TRUE(p.closer.texts.isEmpty()) << p.closer.texts.join('|').toStdString();
+    }
+}
+
+TEST(PingTraceLab, TraceEndsOnCancel) {
+    PS_REQUIRE_LAB();
+    LabProgram p;
+    p.tab(2);
+    p.target(false, labText("LAB_TARGET_ADDR"), false);
+    // Cancel as soon as the first hop is listed: the trace stops after that probe.
+    QTimer press;
+    press.setInterval(0);
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        if (p.control<QTreeWidget>("ListView1")->topLevelItemCount() >= 1) {
+            press.stop();
+            p.control<QPushButton>("Command")->click();
+        }
+    });
+    press.start();
+    p.execute();
+    const auto rows = p.rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].mid(0, 3), (QStringList{"1", "OK", labText("LAB_R2_ADDR")}));
+}
+
+// The datagram path: the same program as an ordinary user.
+TEST(PingTraceLab, WorksForAnUnprivilegedUser) {
+    PS_REQUIRE_LAB();
+    if (std::getenv("PS_LAB_UNPRIVILEGED")) GTEST_SKIP() << "the child runs only the unprivileged cases";
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PS_LAB_UNPRIVILEGED", "1");
+    env.insert("XDG_RUNTIME_DIR", "/tmp");
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start("setpriv", {"--reuid=nobody", "--regid=nogroup", "--clear-groups", "--",
+                            QCoreApplication::applicationFilePath(), "--gtest_filter=PingTraceLabUnprivileged.*"});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QString out = QString::fromLocal8Bit(child.readAll());
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+}
+
+TEST(PingTraceLabUnprivileged, PingAndTrace) {
+    PS_REQUIRE_LAB();
+    if (!std::getenv("PS_LAB_UNPRIVILEGED")) GTEST_SKIP() << "run by WorksForAnUnprivilegedUser";
+    ASSERT_NE(::geteuid(), 0u);
+    {
+        LinuxIcmpEcho icmp;
+        const IcmpHandle h = icmp.create();
+        EXPECT_EQ(icmp.kindOf(h), LinuxIcmpEcho::SocketKind::Datagram);
+        icmp.close(h);
+        LinuxIcmpEcho raw{LinuxIcmpEcho::Allowed::RawOnly};
+        EXPECT_EQ(raw.create(), 0u) << "an ordinary user gets no raw socket";
+    }
+    LabProgram p;
+    expectPingOfTarget(p, 2);
+    p.tab(2);
+    p.target(false, labText("LAB_TARGET_ADDR"), false);
+    p.execute();
+    QStringList addresses;
+    for (const auto& r : p.rows()) addresses << r[2];
+    EXPECT_EQ(addresses, (QStringList{labText("LAB_R2_ADDR"), labText("LAB_R3_ADDR"), labText("LAB_TARGET_ADDR")}));
+}
