@@ -1,13 +1,35 @@
 // Builds the real services and the windows, then runs the event loop.
 #include "engine/Diagnostics.h"
+#include "platform/linux/LinuxServices.h"
 #include "platform/qt/QtServices.h"
+#include "tray/AppIcon.h"
+#include "tray/AppLifecycle.h"
 
 #include <QApplication>
+#include <QSystemTrayIcon>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Packetscopia"));
     QApplication::setApplicationVersion(QStringLiteral("0.01"));
     QApplication::setDesktopFileName(QStringLiteral("packetscopia"));
-    return 0;
+    QApplication::setWindowIcon(ps::packetscopiaIcon());
+    // The program ends through "Quit" (or, without a notification area, by
+    // closing its window), not when its last window closes.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    ps::LinuxServices network;
+    ps::QtMessageBoxes boxes;
+    ps::QtYield yield;
+    ps::ImmediateProcessEnd end;
+    ps::PlatformServices services;
+    network.install(services);
+    services.boxes = &boxes;
+    services.yield = &yield;
+    services.end = &end;
+    ps::Diagnostics diag(services);
+
+    ps::AppLifecycle life(diag, QSystemTrayIcon::isSystemTrayAvailable());
+    life.start();
+    return QApplication::exec();
 }

@@ -1,5 +1,16 @@
 #include "tray/AppIcon.h"
-// Placeholder body; the real one replaces it.
+
+#include <QPixmap>
+
 namespace ps {
-QIcon packetscopiaIcon() { return {}; }
+namespace {
+#include "tray/packetscopia.xpm"
+}  // namespace
+
+QImage packetscopiaImage() {
+    return QImage(packetscopia_xpm).convertToFormat(QImage::Format_ARGB32);
+}
+
+QIcon packetscopiaIcon() { return QIcon(QPixmap::fromImage(packetscopiaImage())); }
+
 }  // namespace ps

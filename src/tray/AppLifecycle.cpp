@@ -1,0 +1,116 @@
+#include "tray/AppLifecycle.h"
+
+#include "engine/Diagnostics.h"
+#include "mainwindow/MainWindow.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+
+namespace ps {
+
+AppLifecycle::AppLifecycle(Diagnostics& diag, bool trayAvailable, std::function<void(int)> exitProgram)
+    : diag_(diag), trayAvailable_(trayAvailable), exit_(std::move(exitProgram)) {
+    if (!exit_) exit_ = [](int status) { QCoreApplication::exit(status); };
+    tray_ = std::make_unique<TrayHost>(*this, trayAvailable_);
+    settleTimer_.setSingleShot(true);
+    connect(&settleTimer_, &QTimer::timeout, this, &AppLifecycle::settle);
+}
+
+AppLifecycle::~AppLifecycle() {
+    if (main_) {
+        main_->removeEventFilter(this);
+        delete main_;
+    }
+    retired_.reset();
+}
+
+void AppLifecycle::start() { tray_->Form_Load(); }
+
+void AppLifecycle::openMainWindow() {
+    if (ended_ || quitPending_) return;
+    if (retired_) {
+        // A new window attaches to the run logic; never while the old run unwinds.
+        if (diag_.run.running()) {
+            openPending_ = true;
+            return;
+        }
+        retired_.reset();
+    }
+    if (!main_) loadMainWindow();
+    main_->show();
+    main_->raise();
+    main_->activateWindow();
+}
+
+void AppLifecycle::loadMainWindow() {
+    auto w = std::make_unique<MainWindow>(diag_);
+    // With a notification area the program has no task-bar button; the close box stays.
+    if (trayAvailable_) w->setWindowFlag(Qt::Tool, true);
+    w->setOpenEntryEnabled = [this](bool enabled) { tray_->setOpenEntryEnabled(enabled); };
+    w->installEventFilter(this);
+    main_ = w.release();
+    main_->Form_Load();
+}
+
+void AppLifecycle::unloadMainWindow() {
+    if (!main_) return;
+    MainWindow* w = main_;
+    main_ = nullptr;
+    if (diag_.run.running()) diag_.ctx.stopRequested = true;
+    w->removeEventFilter(this);
+    w->hide();
+    std::int16_t cancel = 0;
+    w->Form_Unload(cancel);
+    retired_.reset(w);
+    scheduleSettle();
+}
+
+void AppLifecycle::quitProgram() {
+    if (ended_) return;
+    unloadMainWindow();
+    quitPending_ = true;
+    scheduleSettle();
+}
+
+bool AppLifecycle::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == main_ && event->type() == QEvent::Close) {
+        event->ignore();
+        unloadMainWindow();
+        // Without a notification area nothing could open the window again.
+        if (!trayAvailable_) quitProgram();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void AppLifecycle::scheduleSettle(int delayMs) {
+    if (!settleTimer_.isActive()) settleTimer_.start(delayMs);
+}
+
+// Runs from the event loop, never inside the closed window's own handlers.
+void AppLifecycle::settle() {
+    if (retired_ && diag_.run.running()) {
+        // The run returns at its next yield; look again shortly.
+        scheduleSettle(10);
+        return;
+    }
+    retired_.reset();
+    if (quitPending_) {
+        finishQuit();
+        return;
+    }
+    if (openPending_) {
+        openPending_ = false;
+        openMainWindow();
+    }
+}
+
+void AppLifecycle::finishQuit() {
+    quitPending_ = false;
+    std::int16_t cancel = 0;
+    tray_->Form_Unload(cancel);
+    ended_ = true;
+    exit_(0);
+}
+
+}  // namespace ps

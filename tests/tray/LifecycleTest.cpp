@@ -1,0 +1,170 @@
+// Loading and unloading the main window, ending the program, and closing
+// while a run is in progress.
+#include "TrayFixture.h"
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace ps::test {
+namespace {
+
+using Lifecycle = Program;
+
+TEST_F(Lifecycle, ClosingUnloadsAndTheNextLoadStartsFromTheDefaults) {
+    QPointer<MainWindow> first = life->mainWindow();
+    first->TabStrip1->setCurrentIndex(1);
+    first->SetOptions(1);
+    first->txtPackets->setText("9");
+    first->resultList()->addRow(ResultRow{"1", "OK", "127.0.0.1", "", "0"});
+    first->close();
+    ASSERT_FALSE(first.isNull());  // destroyed from the event loop, not inside its own close
+    EXPECT_FALSE(first->isVisible());
+    EXPECT_EQ(life->mainWindow(), nullptr);
+    EXPECT_EQ(exits, 0);  // the program lives on in the tray
+    QTRY_VERIFY(first.isNull());
+
+    notify(tray::kLeftButtonUp);
+    MainWindow* w = life->mainWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->TabStrip1->currentIndex(), 0);
+    EXPECT_TRUE(w->Option1[0]->isChecked());
+    EXPECT_EQ(w->txtPackets->text(), "5");
+    EXPECT_EQ(w->TabPackets[2], 1);
+    EXPECT_EQ(w->ListView1->topLevelItemCount(), 0);
+    EXPECT_EQ(w->TreeView1->topLevelItemCount(), 0);
+    EXPECT_EQ(h.diag.ctx.ui.window, static_cast<RunWindow*>(w));
+}
+
+TEST_F(Lifecycle, QuitEndsWithStatusZeroAndRemovesTheIcon) {
+    QPointer<MainWindow> w = life->mainWindow();
+    entry(10)->trigger();
+    EXPECT_EQ(life->mainWindow(), nullptr);
+    QTRY_COMPARE(exits, 1);
+    EXPECT_EQ(exitStatus, 0);
+    EXPECT_TRUE(w.isNull());
+    EXPECT_FALSE(tray().trayIcon->isVisible());
+    EXPECT_EQ(h.diag.ctx.ui.window, nullptr);
+    notify(tray::kLeftButtonUp);  // nothing opens once the program ends
+    EXPECT_EQ(life->mainWindow(), nullptr);
+}
+
+TEST_F(Lifecycle, QuitWithTheWindowClosed) {
+    life->mainWindow()->close();
+    tray().mnuMain_Click(10);
+    QTRY_COMPARE(exits, 1);
+    EXPECT_EQ(exitStatus, 0);
+    EXPECT_FALSE(tray().trayIcon->isVisible());
+}
+
+TEST_F(Lifecycle, WithATrayTheWindowHasNoTaskBarButton) {
+    const Qt::WindowFlags f = life->mainWindow()->windowFlags();
+    EXPECT_EQ(f & Qt::WindowType_Mask, Qt::Tool);
+    EXPECT_TRUE(f.testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_FALSE(f.testFlag(Qt::WindowMinimizeButtonHint));
+}
+
+class NoTray : public Program {
+    void SetUp() override { start(false); }
+};
+
+TEST_F(NoTray, ClosingTheWindowEndsTheProgram) {
+    MainWindow* w = life->mainWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_NE(w->windowFlags() & Qt::WindowType_Mask, Qt::Tool);  // keeps its task-bar button
+    EXPECT_FALSE(tray().trayIcon->isVisible());
+    w->close();
+    QTRY_COMPARE(exits, 1);
+    EXPECT_EQ(exitStatus, 0);
+}
+
+// A run that yields between its probes, as the echo engine does, and writes
+// to the window after each yield that lets it go on.
+class DuringARun : public Program {
+protected:
+    int probes = 0;
+    int probesAfterStop = 0;
+    void SetUp() override {
+        Program::SetUp();
+        h.diag.run.registerEntry(DispatchEntry{1, "Pinging Host...", false, [this] {
+                                                   RunContext& ctx = h.diag.ctx;
+                                                   for (int i = 0; i < 5; ++i) {
+                                                       if (!ctx.yieldToWindow()) return;
+                                                       if (ctx.stopRequested) ++probesAfterStop;
+                                                       ++probes;
+                                                       ctx.ui.list->addRow(ResultRow{QString::number(i + 1), "OK",
+                                                                                     "127.0.0.1", "", "0"});
+                                                   }
+                                               },
+                                               "Ping"});
+    }
+    void execute() { life->mainWindow()->btnExecute->click(); }
+};
+
+TEST_F(DuringARun, ClosingStopsTheRunAndDestroysTheWindowAfterIt) {
+    QPointer<MainWindow> w = life->mainWindow();
+    QString statusAtClose;
+    bool aliveAfterClose = false;
+    h.yield.onYield = [&](int call) {
+        if (call == 2) {
+            w->close();
+            statusAtClose = w->StatusBar1->currentMessage();
+            notify(tray::kLeftButtonUp);  // opening again waits for the run to return
+        }
+        if (call > 2) aliveAfterClose = !w.isNull();
+    };
+    execute();
+    EXPECT_FALSE(h.diag.run.running());
+    EXPECT_EQ(probes, 1);
+    EXPECT_EQ(probesAfterStop, 0);
+    ASSERT_FALSE(w.isNull());  // still there when the run returned
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(w->StatusBar1->currentMessage(), statusAtClose);  // no completion text
+    EXPECT_EQ(w->ListView1->topLevelItemCount(), 1);
+    EXPECT_FALSE(aliveAfterClose);  // no yield after the close
+    EXPECT_EQ(exits, 0);
+
+    QTRY_VERIFY(w.isNull());
+    QTRY_VERIFY(life->mainWindow() != nullptr);  // the deferred open
+    MainWindow* fresh = life->mainWindow();
+    EXPECT_EQ(h.diag.ctx.ui.window, static_cast<RunWindow*>(fresh));
+    EXPECT_FALSE(h.diag.ctx.stopRequested);
+    EXPECT_EQ(fresh->ListView1->topLevelItemCount(), 0);
+    EXPECT_FALSE(entry(0)->isEnabled());
+}
+
+TEST_F(DuringARun, QuitEndsOnlyAfterTheRunReturns) {
+    QPointer<MainWindow> w = life->mainWindow();
+    bool quitBeforeReturn = false;
+    h.yield.onYield = [&](int call) {
+        if (call == 3) {
+            tray().mnuMain_Click(10);
+            QCoreApplication::processEvents();  // the rest of this yield
+            quitBeforeReturn = exits > 0 || w.isNull();
+        }
+    };
+    execute();
+    EXPECT_EQ(probes, 2);
+    EXPECT_FALSE(quitBeforeReturn);
+    EXPECT_EQ(exits, 0);
+    QTRY_COMPARE(exits, 1);
+    EXPECT_EQ(exitStatus, 0);
+    EXPECT_TRUE(w.isNull());
+    EXPECT_FALSE(tray().trayIcon->isVisible());
+}
+
+TEST_F(DuringARun, ARunWithoutACloseKeepsTheWindow) {
+    execute();
+    EXPECT_EQ(probes, 5);
+    EXPECT_EQ(life->mainWindow()->ListView1->topLevelItemCount(), 5);
+    EXPECT_EQ(life->mainWindow()->StatusBar1->currentMessage(), "  Ping completed");
+    EXPECT_NE(life->mainWindow(), nullptr);
+}
+
+}  // namespace
+}  // namespace ps::test

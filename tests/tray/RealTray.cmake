@@ -1,0 +1,6 @@
+# The program in a real notification area under Xvfb with trayer; needs no network.
+if(TARGET packetscopia)
+  add_test(NAME RealTray.IconMenuAndLifetime
+           COMMAND ${CMAKE_CURRENT_LIST_DIR}/real_tray_test.sh $<TARGET_FILE:packetscopia>)
+  set_tests_properties(RealTray.IconMenuAndLifetime PROPERTIES TIMEOUT 180 SKIP_RETURN_CODE 77)
+endif()
