@@ -1,6 +1,61 @@
 #include "engine/PingOperation.h"
-// Placeholder bodies; the real ones replace them.
+
+#include "engine/EchoEngine.h"
+#include "engine/NumberText.h"
+#include "names/HostResolution.h"
+#include "names/SocketsSession.h"
+#include "results/ResultsPresenter.h"
+
 namespace ps {
-void PingOperation::PingFrame() {}
-DispatchEntry PingOperation::dispatchEntry() { return {1, {}, false, [this] { PingFrame(); }, {}}; }
+
+DispatchEntry PingOperation::dispatchEntry() {
+    return {1, QStringLiteral("Pinging Host..."), false, [this] { PingFrame(); }, QStringLiteral("Ping")};
+}
+
+void PingOperation::PingFrame() {
+    RunState& s = ctx_.state;
+    FormFields& f = *ctx_.ui.fields;
+
+    ctx_.ui.list->clearRows();
+    if (!ctx_.sockets->vbWSAStartup()) return;
+    s.NewRun = 1;
+
+    if (f.text(Field::Host).isEmpty() && f.text(Field::IP).isEmpty()) {
+        ctx_.showMessage(QStringLiteral("No Host Name or IP Address specified"));
+        ctx_.sockets->vbWSACleanup();
+        return;
+    }
+
+    if (f.nameMode()) {
+        ctx_.names->vbGetHostByName();
+        if (f.text(Field::IP) == QStringLiteral("?.?.?.?")) {
+            ++s.RowCounter;
+            s.CurrentRow.Number = QString::number(s.RowCounter);
+            s.CurrentRow.Status = QStringLiteral("error");
+            s.CurrentRow.Address = f.text(Field::IP);
+            s.CurrentRow.HostName = f.text(Field::Host);
+            s.CurrentRow.Milliseconds = QString();
+            ctx_.results->AddPingMsg(f.text(Field::Host) + QStringLiteral(" (") + f.text(Field::IP) +
+                                     QStringLiteral(") Host Not Found"));
+            ctx_.sockets->vbWSACleanup();
+            return;
+        }
+    } else {
+        s.TargetAddress = ctx_.platform.sockets->inetAddr(f.text(Field::IP).toLocal8Bit());
+        if (f.resolveDns()) f.setText(Field::Host, ctx_.names->DNSLookup(f.text(Field::IP)));
+    }
+
+    ctx_.echo->vbIcmpCreateFile();
+
+    const QString ttl = f.text(Field::TTL);
+    if (!numbers::isNumber(ttl) || numbers::leadingNumber(ttl) > 255) f.setText(Field::TTL, QStringLiteral("255"));
+    if (numbers::leadingNumber(f.text(Field::TTL)) < 2) f.setText(Field::TTL, QStringLiteral("2"));
+    s.RequestOptions.info.ttl = numbers::textToUInt8(f.text(Field::TTL));
+
+    // The handle and the session are closed also when a yield said stop.
+    ctx_.echo->vbIcmpSendEcho();
+    ctx_.echo->vbIcmpCloseHandle();
+    ctx_.sockets->vbWSACleanup();
+}
+
 }  // namespace ps

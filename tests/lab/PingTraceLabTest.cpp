@@ -8,6 +8,7 @@
 #include "engine/Diagnostics.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/linux/LinuxServices.h"
+#include "platform/qt/PacedYield.h"
 #include "platform/qt/QtServices.h"
 
 #include <QAbstractButton>
@@ -54,7 +55,7 @@ struct LabProgram {
     LinuxServices services;
     LinuxIcmpEcho rawIcmp{LinuxIcmpEcho::Allowed::RawOnly};
     QtMessageBoxes boxes;
-    QtYield yield;
+    PacedYield yield;
     fake::End end;
     Diagnostics diag;
     MainWindow window{diag};

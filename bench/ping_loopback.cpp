@@ -1,0 +1,188 @@
+// A ping run through the real window (offscreen) to 127.0.0.1, against a bare
+// loop that sends the same requests one by one on the same kind of socket.
+// Prints per-request costs and their ratios. Loopback only.
+#include "Fakes.h"
+#include "engine/Diagnostics.h"
+#include "mainwindow/MainWindow.h"
+#include "platform/linux/LinuxServices.h"
+#include "platform/qt/PacedYield.h"
+#include "platform/qt/QtServices.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <netinet/ip_icmp.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point t0) {
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+// As root, run in a network namespace of our own: a private loopback, and a
+// ping_group_range that lets datagram ICMP sockets open without touching
+// the machine's settings.
+void privateLoopback() {
+    if (::geteuid() != 0) return;
+    if (::unshare(CLONE_NEWNET) != 0) {
+        std::perror("unshare(CLONE_NEWNET)");
+        return;
+    }
+    const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
+    ifreq ifr{};
+    std::strncpy(ifr.ifr_name, "lo", IFNAMSIZ - 1);
+    if (::ioctl(s, SIOCGIFFLAGS, &ifr) == 0) {
+        ifr.ifr_flags |= IFF_UP;
+        ::ioctl(s, SIOCSIFFLAGS, &ifr);
+    }
+    ::close(s);
+    const int f = ::open("/proc/sys/net/ipv4/ping_group_range", O_WRONLY);
+    if (f >= 0) {
+        const char range[] = "0 2147483647";
+        if (::write(f, range, sizeof range - 1) < 0) std::perror("ping_group_range");
+        ::close(f);
+    }
+}
+
+// The bare loop: one datagram ICMP socket, each request sent and its reply
+// awaited before the next, with the program's payload and timeout.
+double bareLoop(int requests, const QByteArray& payload) {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP);
+    if (fd < 0) {
+        std::perror("datagram ICMP socket");
+        std::exit(1);
+    }
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::vector<unsigned char> packet(sizeof(icmphdr) + size_t(payload.size()));
+    std::memcpy(packet.data() + sizeof(icmphdr), payload.constData(), size_t(payload.size()));
+    unsigned char reply[2048];
+    int answered = 0;
+    const auto t0 = Clock::now();
+    for (int i = 0; i < requests; ++i) {
+        auto* h = reinterpret_cast<icmphdr*>(packet.data());
+        h->type = ICMP_ECHO;
+        h->code = 0;
+        h->un.echo.sequence = htons(std::uint16_t(i));
+        ::sendto(fd, packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        pollfd p{fd, POLLIN, 0};
+        while (::poll(&p, 1, 2700) == 1) {
+            const ssize_t n = ::recv(fd, reply, sizeof reply, 0);
+            if (n >= ssize_t(sizeof(icmphdr)) &&
+                reinterpret_cast<icmphdr*>(reply)->un.echo.sequence == h->un.echo.sequence) {
+                ++answered;
+                break;
+            }
+        }
+    }
+    const double s = secondsSince(t0);
+    ::close(fd);
+    if (answered != requests) std::fprintf(stderr, "bare loop: %d of %d answered\n", answered, requests);
+    return s;
+}
+
+struct Program {
+    ps::LinuxServices net;
+    ps::QtMessageBoxes boxes;
+    ps::PacedYield yield;
+    ps::fake::End end;
+    ps::Diagnostics diag{services()};
+    ps::MainWindow window{diag};
+
+    ps::PlatformServices services() {
+        ps::PlatformServices p;
+        net.install(p);
+        p.boxes = &boxes;
+        p.yield = &yield;
+        p.end = &end;
+        return p;
+    }
+    template <typename T>
+    T* control(const char* name) { return window.findChild<T*>(QString::fromLatin1(name)); }
+
+    Program() {
+        window.Form_Load();
+        window.show();
+        control<QRadioButton>("Option1(1)")->click();
+        control<QLineEdit>("txtIP")->setText(QStringLiteral("127.0.0.1"));
+        control<QCheckBox>("chkResolveDNS")->setChecked(false);
+        control<QLineEdit>("txtHost")->setText(QStringLiteral("loopback"));
+    }
+
+    double ping(int requests) {
+        control<QLineEdit>("txtPackets")->setText(QString::number(requests));
+        const auto t0 = Clock::now();
+        control<QPushButton>("btnExecute")->click();
+        const double s = secondsSince(t0);
+        auto* list = control<QTreeWidget>("ListView1");
+        int ok = 0;
+        for (int i = 0; i < list->topLevelItemCount(); ++i) ok += list->topLevelItem(i)->text(1) == "OK";
+        if (ok != requests) std::fprintf(stderr, "program: %d of %d rows OK\n", ok, requests);
+        return s;
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    privateLoopback();
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Packetscopia"));
+
+    Program program;
+    {
+        // The program must get the same kind of socket as the bare loop, and
+        // a failed open would stop the run at a message box.
+        ps::LinuxIcmpEcho& icmp = program.net.icmp;
+        const ps::IcmpHandle h = icmp.create();
+        const bool datagram = icmp.kindOf(h) == ps::LinuxIcmpEcho::SocketKind::Datagram;
+        if (h != 0) icmp.close(h);
+        if (!datagram) {
+            std::fprintf(stderr, "no datagram ICMP socket: run as root, or allow this group in "
+                                 "net.ipv4.ping_group_range\n");
+            return 1;
+        }
+    }
+    const QByteArray payload = ps::EchoEngine::Pattern().left(32).toLatin1();
+    // One warm-up run each, so that first-use costs do not count.
+    bareLoop(100, payload);
+    program.ping(100);
+
+    // Other counts may be given for profiling; the figures need 1000 and 30000.
+    std::vector<int> counts;
+    for (int i = 1; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
+    if (counts.size() != 2) counts = {1000, 30000};
+    double perRequest[2] = {};
+    int index = 0;
+    for (int n : counts) {
+        const double bare = bareLoop(n, payload) / n;
+        const double prog = program.ping(n) / n;
+        if (index < 2) perRequest[index++] = prog;
+        std::printf("%6d requests: program %8.2f us/request, bare loop %6.2f us/request, program/bare %6.2f\n", n,
+                    prog * 1e6, bare * 1e6, prog / bare);
+    }
+    std::printf("per-request cost of the program, %d vs %d requests: %.2f\n", counts[1], counts[0],
+                perRequest[1] / perRequest[0]);
+    return 0;
+}

@@ -1,0 +1,71 @@
+#include "platform/qt/PacedYield.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+
+namespace ps {
+
+PacedYield::PacedYield(int frameMs) : frameMs_(frameMs) {
+    sinceFrame_.start();
+    frameTimer_.setSingleShot(true);
+    connect(&frameTimer_, &QTimer::timeout, this, [this] { releaseHeld(); });
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+PacedYield::~PacedYield() {
+    if (QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(this);
+}
+
+void PacedYield::processEvents() {
+    inYield_ = true;
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    inYield_ = false;
+}
+
+bool PacedYield::pacing() const {
+    // A modal box opened during a yield runs its own loop: pacing there would
+    // only make that loop spin on the held-back timers.
+    return inYield_ && sinceFrame_.elapsed() < frameMs_ && !QApplication::activeModalWidget();
+}
+
+bool PacedYield::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Timer) {
+        // An item view lays out all its rows on its deferred-layout timer;
+        // held back, that timer fires again at a later yield, and a repaint
+        // lays the view out first anyway.
+        return pacing() && qobject_cast<QAbstractItemView*>(watched);
+    }
+    if (event->type() != QEvent::UpdateRequest || !watched->isWidgetType()) return false;
+    auto* w = static_cast<QWidget*>(watched);
+    for (auto it = released_.begin(); it != released_.end(); ++it)
+        if (*it == w) {
+            released_.erase(it);
+            sinceFrame_.restart();
+            return false;
+        }
+    if (!pacing()) {
+        sinceFrame_.restart();
+        return false;
+    }
+    // The window keeps its dirty regions and asks no second time until this
+    // request is delivered, so it is posted again when the frame is due.
+    bool known = false;
+    for (const auto& h : held_) known = known || h == w;
+    if (!known) held_.emplace_back(w);
+    if (!frameTimer_.isActive()) frameTimer_.start(int(frameMs_ - sinceFrame_.elapsed()));
+    return true;
+}
+
+void PacedYield::releaseHeld() {
+    std::vector<QPointer<QWidget>> held;
+    held.swap(held_);
+    for (const auto& w : held)
+        if (w) {
+            released_.push_back(w);
+            QCoreApplication::postEvent(w, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+        }
+}
+
+}  // namespace ps

@@ -1,0 +1,40 @@
+#pragma once
+// The yield of a run, with the window's repaints paced to the screen's rate.
+#include "platform/Yield.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <vector>
+
+namespace ps {
+
+// Processes every pending window event, as the plain yield does, except that
+// a window repaints at most once per frame: a run yields several thousand
+// times a second on a fast network, and painting the result views at every
+// yield would cost far more than the requests themselves. Repaints held back
+// are made when the frame is due, also after the run has ended.
+class PacedYield final : public QObject, public Yield {
+public:
+    explicit PacedYield(int frameMs = 16);
+    ~PacedYield() override;
+    void processEvents() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool pacing() const;
+    void releaseHeld();
+
+    int frameMs_;
+    bool inYield_ = false;
+    QElapsedTimer sinceFrame_;
+    QTimer frameTimer_;
+    std::vector<QPointer<QWidget>> held_;      // asked to repaint too early
+    std::vector<QPointer<QWidget>> released_;  // their request is on its way again
+};
+
+}  // namespace ps

@@ -1,0 +1,197 @@
+#include "EchoTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace ps;
+using namespace ps::test;
+using fake::EchoOutcome;
+
+namespace {
+
+// The state the dispatcher leaves before it calls the operation.
+struct PingHarness : fake::Harness {
+    PingHarness() {
+        state().NewRun = 1;
+        state().RowCounter = 0;
+        fields.texts[Field::Packets] = "2";
+        fields.texts[Field::TTL] = "64";
+        sockets.hosts["target.lab"] = {fake::addr(198, 18, 3, 2)};
+        reverse.names["198.18.3.2"] = "target.lab";
+    }
+    void ping() { diag.ping.PingFrame(); }
+    void reply(int rtt = 3) { icmp.outcomes.push_back(EchoOutcome::reply(198, 18, 3, 2, 0, rtt, 32, 61)); }
+};
+
+}  // namespace
+
+TEST(PingOperation, DispatchEntry) {
+    fake::Harness h;
+    const DispatchEntry e = h.diag.ping.dispatchEntry();
+    EXPECT_EQ(e.tab, 1);
+    EXPECT_EQ(e.startMessage, "Pinging Host...");
+    EXPECT_FALSE(e.repaint);
+    EXPECT_EQ(e.name, "Ping");
+}
+
+TEST(PingOperation, TtlFieldIsClampedToTwoTo255) {
+    struct Case { const char* typed; const char* field; int ttl; };
+    const Case cases[] = {
+        {"abc", "255", 255}, {"300", "255", 255}, {"1", "2", 2},     {"0", "2", 2},   {"-5", "2", 2},
+        {"64", "64", 64},    {"2.5", "2.5", 2},   {" 64 ", " 64 ", 64}, {"", "255", 255}, {"255", "255", 255},
+        {"1.5", "2", 2},     {"255.4", "255", 255}, {"3.5", "3.5", 4},
+    };
+    for (const Case& c : cases) {
+        PingHarness h;
+        h.fields.name = false;
+        h.fields.texts[Field::IP] = "198.18.3.2";
+        h.fields.texts[Field::Packets] = "1";
+        h.fields.texts[Field::TTL] = c.typed;
+        h.ping();
+        EXPECT_EQ(h.fields.texts[Field::TTL], c.field) << c.typed;
+        ASSERT_EQ(h.icmp.requests.size(), 1u) << c.typed;
+        EXPECT_EQ(h.icmp.requests[0].ttl, c.ttl) << c.typed;
+    }
+}
+
+TEST(PingOperation, NameModePingsTheResolvedAddress) {
+    PingHarness h;
+    h.fields.texts[Field::Host] = "target.lab";
+    h.reply(3);
+    h.reply(4);
+    h.ping();
+    EXPECT_EQ(h.fields.texts[Field::IP], "198.18.3.2");
+    ASSERT_EQ(h.icmp.requests.size(), 2u);
+    EXPECT_EQ(h.icmp.requests[0].destination, fake::addr(198, 18, 3, 2));
+    EXPECT_EQ(h.list.rows, (std::vector<ResultRow>{row("1", "OK", "198.18.3.2", "target.lab", "3"),
+                                                   row("2", "OK", "198.18.3.2", "target.lab", "4")}));
+    EXPECT_EQ(h.tree.lines(), (QStringList{"target.lab (198.18.3.2)", "    Reply: Bytes = 32 RTT = 3ms TTL = 61",
+                                           "    Reply: Bytes = 32 RTT = 4ms TTL = 61"}));
+    EXPECT_EQ(h.icmp.creates, 1);
+    EXPECT_EQ(h.icmp.closes, 1);
+    EXPECT_EQ(h.sockets.startups, 1);
+    EXPECT_EQ(h.sockets.cleanups, 1);
+    EXPECT_TRUE(h.boxes.shown.isEmpty());
+}
+
+TEST(PingOperation, UnknownNameGivesOneErrorRowAndNoRequest) {
+    PingHarness h;
+    h.fields.texts[Field::Host] = "nohost";
+    h.state().TargetAddress = fake::addr(198, 18, 3, 2);
+    h.state().CurrentRow = row("7", "OK", "a", "b", "55");
+    h.ping();
+    EXPECT_EQ(h.list.rows, (std::vector<ResultRow>{row("1", "error", "?.?.?.?", "nohost", "")}));
+    EXPECT_EQ(h.tree.lines(), (QStringList{"nohost (?.?.?.?)", "  nohost (?.?.?.?) Host Not Found"}));
+    EXPECT_TRUE(h.icmp.requests.empty());
+    EXPECT_EQ(h.icmp.creates, 0);
+    EXPECT_EQ(h.sockets.startups, 1);
+    EXPECT_EQ(h.sockets.cleanups, 1);
+}
+
+TEST(PingOperation, BothFieldsEmptyShowsTheBoxOnly) {
+    PingHarness h;
+    h.list.rows.push_back(row("9", "old", "", "", ""));
+    h.ping();
+    EXPECT_EQ(h.boxes.shown, QStringList{"No Host Name or IP Address specified"});
+    EXPECT_TRUE(h.list.rows.empty());
+    EXPECT_EQ(h.tree.count(), 0);
+    EXPECT_TRUE(h.icmp.requests.empty());
+    EXPECT_EQ(h.sockets.startups, 1);
+    EXPECT_EQ(h.sockets.cleanups, 1);
+}
+
+TEST(PingOperation, AddressModeLooksTheHostUpOnlyWhenAsked) {
+    struct Case { bool resolve; const char* hostBefore; const char* hostAfter; };
+    const Case cases[] = {
+        {true, "old", "target.lab"},
+        {false, "old", "old"},
+        {false, "", ""},
+    };
+    for (const Case& c : cases) {
+        PingHarness h;
+        h.fields.name = false;
+        h.fields.resolve = c.resolve;
+        h.fields.texts[Field::IP] = "198.18.3.2";
+        h.fields.texts[Field::Host] = c.hostBefore;
+        h.ping();
+        EXPECT_EQ(h.fields.texts[Field::Host], c.hostAfter) << c.resolve;
+        EXPECT_EQ(h.sockets.inetAddrTexts, std::vector<QByteArray>{"198.18.3.2"});
+        ASSERT_EQ(h.icmp.requests.size(), 2u);
+        EXPECT_EQ(h.icmp.requests[0].destination, fake::addr(198, 18, 3, 2));
+    }
+}
+
+TEST(PingOperation, AddressTextGoesToInetAddrUntrimmed) {
+    PingHarness h;
+    h.fields.name = false;
+    h.fields.resolve = false;
+    h.fields.texts[Field::IP] = " 198.18.3.2";
+    h.fields.texts[Field::Packets] = "1";
+    h.ping();
+    EXPECT_EQ(h.sockets.inetAddrTexts, std::vector<QByteArray>{" 198.18.3.2"});
+}
+
+TEST(PingOperation, ZeroHandleMakesEveryRequestATimeout) {
+    PingHarness h;
+    h.fields.texts[Field::Host] = "target.lab";
+    h.icmp.createResult = 0;
+    h.reply();
+    h.reply();
+    h.ping();
+    EXPECT_EQ(h.list.rows, (std::vector<ResultRow>{row("1", "timeout", "198.18.3.2", "target.lab", "0"),
+                                                   row("2", "timeout", "198.18.3.2", "target.lab", "0")}));
+    EXPECT_EQ(h.tree.lines(), (QStringList{"target.lab (198.18.3.2)", "  Timeout", "  Timeout"}));
+    EXPECT_EQ(h.boxes.shown, (QStringList{"Unable to Create File Handle", "ICMP Closed with Error"}));
+    EXPECT_EQ(h.icmp.closedHandles, std::vector<IcmpHandle>{0});
+}
+
+TEST(PingOperation, CancelDuringAPingIsIgnored) {
+    PingHarness h;
+    h.fields.texts[Field::Host] = "target.lab";
+    h.fields.texts[Field::Packets] = "4";
+    h.yield.onYield = [&](int call) {
+        if (call == 1) h.state().CancelRequested = true;
+    };
+    h.ping();
+    EXPECT_EQ(h.icmp.requests.size(), 4u);
+    EXPECT_EQ(h.list.rows.size(), 4u);
+    EXPECT_TRUE(h.state().CancelRequested);
+}
+
+TEST(PingOperation, TabChangeRenumbersFromOneInAFreshBranch) {
+    PingHarness h;
+    h.fields.texts[Field::Host] = "target.lab";
+    h.fields.texts[Field::Packets] = "4";
+    for (int i = 0; i < 4; ++i) h.reply(i);
+    // The yields alternate: before each request, after each reply.
+    h.yield.onYield = [&](int call) {
+        if (call == 5) {
+            h.list.clearRows();
+            h.tree.clear();
+            h.state().RowCounter = 0;
+        }
+    };
+    h.ping();
+    EXPECT_EQ(h.list.rows, (std::vector<ResultRow>{row("1", "OK", "198.18.3.2", "target.lab", "2"),
+                                                   row("2", "OK", "198.18.3.2", "target.lab", "3")}));
+    EXPECT_EQ(h.tree.lines(), (QStringList{"target.lab (198.18.3.2)", "    Reply: Bytes = 32 RTT = 2ms TTL = 61",
+                                           "    Reply: Bytes = 32 RTT = 3ms TTL = 61"}));
+}
+
+TEST(PingOperation, StopAtAYieldClosesEverythingAndAddsNothingMore) {
+    for (int stopAt : {1, 2, 3}) {
+        PingHarness h;
+        h.fields.texts[Field::Host] = "target.lab";
+        h.fields.texts[Field::Packets] = "3";
+        for (int i = 0; i < 3; ++i) h.reply(i);
+        h.icmp.closeResult = 0;  // even a failing close shows nothing now
+        h.yield.onYield = [&](int call) {
+            if (call == stopAt) h.diag.ctx.stopRequested = true;
+        };
+        h.ping();
+        EXPECT_EQ(h.list.rows.size(), size_t(stopAt - 1) / 2) << stopAt;
+        EXPECT_EQ(h.icmp.requests.size(), size_t(stopAt) / 2) << stopAt;
+        EXPECT_EQ(h.icmp.closes, 1) << stopAt;
+        EXPECT_EQ(h.sockets.cleanups, 1) << stopAt;
+        EXPECT_TRUE(h.boxes.shown.isEmpty()) << stopAt;
+    }
+}

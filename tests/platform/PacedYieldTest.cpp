@@ -1,0 +1,107 @@
+#include "platform/qt/PacedYield.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QScrollBar>
+#include <QTest>
+#include <QTreeWidget>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+using ps::PacedYield;
+
+namespace {
+
+// Counts its paints and remembers the value shown by the last one.
+class Counter : public QWidget {
+public:
+    int value = 0;
+    int shown = -1;
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        ++paints;
+        shown = value;
+    }
+};
+
+}  // namespace
+
+TEST(PacedYield, RepaintsAtMostOncePerFrameAndPaintsTheLastStateLater) {
+    PacedYield yield(16);
+    Counter w;
+    w.resize(100, 100);
+    w.show();
+    QTRY_VERIFY(w.paints > 0);
+    w.paints = 0;
+
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 1; i <= 2000; ++i) {
+        w.value = i;
+        w.update();
+        yield.processEvents();
+    }
+    const qint64 ms = clock.elapsed();
+    EXPECT_LE(w.paints, ms / 16 + 2) << ms << " ms";
+    // Held back, not lost: the run is over and the window catches up.
+    QTRY_COMPARE(w.shown, 2000);
+}
+
+TEST(PacedYield, EventsOtherThanRepaintsAreProcessedAtEveryYield) {
+    PacedYield yield(1000);
+    Counter w;
+    w.show();
+    int delivered = 0;
+    for (int i = 1; i <= 50; ++i) {
+        QMetaObject::invokeMethod(&w, [&] { ++delivered; }, Qt::QueuedConnection);
+        yield.processEvents();
+        ASSERT_EQ(delivered, i);
+    }
+}
+
+TEST(PacedYield, OutsideAYieldNothingIsHeldBack) {
+    PacedYield yield(100000);
+    Counter w;
+    w.show();
+    QTRY_VERIFY(w.paints > 0);
+    yield.processEvents();
+    for (int i = 1; i <= 3; ++i) {
+        w.value = i;
+        w.update();
+        QTRY_COMPARE(w.shown, i);
+    }
+}
+
+TEST(PacedYield, NothingIsHeldBackWhileAModalBoxIsOpen) {
+    PacedYield yield(100000);
+    Counter w;
+    w.show();
+    QTRY_VERIFY(w.paints > 0);
+    QDialog box;
+    box.setModal(true);
+    box.show();
+    QTRY_VERIFY(QApplication::activeModalWidget() == &box);
+    for (int i = 1; i <= 3; ++i) {
+        w.value = i;
+        w.update();
+        yield.processEvents();
+        QTRY_COMPARE(w.shown, i);
+    }
+}
+
+TEST(PacedYield, ItemViewsStillLayOutTheirRows) {
+    PacedYield yield(16);
+    QTreeWidget view;
+    view.resize(200, 100);
+    view.show();
+    QTRY_VERIFY(view.isVisible());
+    for (int i = 0; i < 1000; ++i) {
+        view.addTopLevelItem(new QTreeWidgetItem(QStringList{QString::number(i)}));
+        yield.processEvents();
+    }
+    QTRY_VERIFY(view.verticalScrollBar()->maximum() > 0);
+    QTRY_VERIFY(!view.visualItemRect(view.topLevelItem(0)).isEmpty());
+}
