@@ -1,6 +1,7 @@
 // Builds the real services and the windows, then runs the event loop.
 #include "engine/Diagnostics.h"
 #include "platform/linux/LinuxServices.h"
+#include "platform/qt/PacedYield.h"
 #include "platform/qt/QtServices.h"
 #include "tray/AppIcon.h"
 #include "tray/AppLifecycle.h"
@@ -20,7 +21,7 @@ int main(int argc, char** argv) {
 
     ps::LinuxServices network;
     ps::QtMessageBoxes boxes;
-    ps::QtYield yield;
+    ps::PacedYield yield;
     ps::ImmediateProcessEnd end;
     ps::PlatformServices services;
     network.install(services);

@@ -4,6 +4,8 @@
 #include "tray/TrayMessages.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QMouseEvent>
 #include <QCursor>
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -42,6 +44,10 @@ TrayHost::TrayHost(TrayOwner& owner, bool showIcon) : owner_(owner), showIcon_(s
     trayIcon->setToolTip(QStringLiteral("Packetscopia"));
     connect(trayIcon, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason r) { onActivated(int(r)); });
+    // Qt's X11 embedded icon reports a click when the button goes down; the
+    // window and the menu belong to the release, so the icon's own buttons
+    // are read here instead.
+    qApp->installEventFilter(this);
 }
 
 TrayHost::~TrayHost() = default;
@@ -83,6 +89,23 @@ void TrayHost::pichook_MouseMove(std::int16_t /*Button*/, std::int16_t /*Shift*/
 }
 
 void TrayHost::setOpenEntryEnabled(bool enabled) { mnuMain.at(0)->setEnabled(enabled); }
+
+bool TrayHost::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease) return false;
+    if (!watched->isWidgetType() || !watched->inherits("QSystemTrayIconSys")) return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    const Qt::MouseButton b = mouse->button();
+    if (b != Qt::LeftButton && b != Qt::RightButton) return false;
+    if (type == QEvent::MouseButtonRelease) {
+        const bool over = static_cast<QWidget*>(watched)->rect().contains(mouse->position().toPoint());
+        if (over) {
+            const int message = b == Qt::LeftButton ? tray::kLeftButtonUp : tray::kRightButtonUp;
+            pichook_MouseMove(b == Qt::LeftButton ? 1 : 2, 0, float(message * tray::kTwipsPerPixelX), 0.0f);
+        }
+    }
+    return true;
+}
 
 void TrayHost::onActivated(int reason) {
     const int message = tray::messageFor(QSystemTrayIcon::ActivationReason(reason));

@@ -43,6 +43,9 @@ public:
     QMenu* mnuBar = nullptr;
     std::map<int, QAction*> mnuMain;  // by index: 0, 1, 10
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void onActivated(int reason);
 
