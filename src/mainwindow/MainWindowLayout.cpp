@@ -5,6 +5,7 @@
 #include "engine/RunControl.h"
 #include "tray/AppIcon.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
 #include <QFont>
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QProxyStyle>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -81,6 +83,18 @@ QScrollBar* spin(QWidget* parent, int index, int left, int top, int value) {
     return s;
 }
 
+// "Resolve DNS Name(s)" fills the check box's designed width almost to the
+// pixel; the usual gap between box and caption would cut off its last
+// character. A narrower gap keeps the whole caption and the designed size.
+class NarrowCheckSpacing final : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+        const int base = QProxyStyle::pixelMetric(metric, option, widget);
+        return metric == PM_CheckBoxLabelSpacing ? std::min(base, 2) : base;
+    }
+};
+
 // A status bar text stays until the next run replaces it: hovering a control
 // must not put a status tip over it.
 class StatusTipEater final : public QObject {
@@ -148,6 +162,10 @@ void MainWindow::buildLayout() {
     chkResolveDNS = make<QCheckBox>(f, "chkResolveDNS", 4560, 720, 1905, 225);
     chkResolveDNS->setText(QStringLiteral("Resolve DNS Name(s)"));
     chkResolveDNS->setChecked(true);
+    // Owned by the window, which outlives the check box.
+    auto* checkStyle = new NarrowCheckSpacing(QApplication::style()->name());
+    checkStyle->setParent(this);
+    chkResolveDNS->setStyle(checkStyle);
 
     lblPackets = label(f, "lblPackets", QStringLiteral("Number of Packets:"), 240, 1245, 1935, 255);
     txtPackets = field(f, "txtPackets", QStringLiteral("5"), 2160, 1125, 840, 315);

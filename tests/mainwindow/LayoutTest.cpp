@@ -16,6 +16,8 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -116,6 +118,24 @@ TEST(MainWindowLayout, EveryControlAsDesigned) {
         EXPECT_EQ(w->isVisibleTo(&h.w), c.visible);
         EXPECT_EQ(w->isEnabled(), c.enabled);
     }
+}
+
+// The caption fills the designed width almost to the pixel; none of it may
+// fall outside the space the style gives the text.
+TEST(MainWindowLayout, CheckBoxShowsItsWholeCaptionAtTheDesignedSize) {
+    Window h;
+    QCheckBox* c = h.w.chkResolveDNS;
+    ASSERT_EQ(c->size(), QSize(127, 15));
+    QStyleOptionButton opt;
+    opt.initFrom(c);
+    opt.text = c->text();
+    const QRect box = c->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, c);
+    const QRect text = c->style()->subElementRect(QStyle::SE_CheckBoxContents, &opt, c);
+    EXPECT_GE(text.width(), c->fontMetrics().horizontalAdvance(c->text()));
+    EXPECT_GT(text.left(), box.right());  // the caption does not run into the box
+    EXPECT_LE(text.right(), c->rect().right());
+    // Only the gap is narrowed: the box keeps the application style's size.
+    EXPECT_EQ(box.size(), QApplication::style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, c).size());
 }
 
 TEST(MainWindowLayout, MembersAreTheNamedControls) {
