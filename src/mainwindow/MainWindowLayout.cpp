@@ -79,6 +79,8 @@ QScrollBar* spin(QWidget* parent, int index, int left, int top, int value) {
     s->setRange(0, 255);
     s->setSingleStep(1);
     s->setPageStep(1);
+    // A dragged scroll box writes its field once, when it is let go.
+    s->setTracking(false);
     s->setValue(value);
     return s;
 }

@@ -44,12 +44,7 @@ bool QtHistoryTree::addChild(const QString& parentKey, const QString& key, const
     if (index_.contains(key)) return false;
     QTreeWidgetItem* parent = index_.value(parentKey);
     if (!parent) return false;
-    // A line added under an open node relayouts the whole view; closing the
-    // node around the insertion and opening it again only lays out its own lines.
-    const bool wasOpen = parent->isExpanded();
-    if (wasOpen) parent->setExpanded(false);
     parent->addChild(make(key, text));
-    if (wasOpen) parent->setExpanded(true);
     return true;
 }
 

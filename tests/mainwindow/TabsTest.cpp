@@ -116,6 +116,17 @@ TEST_F(Tabs, TypingLeavesTheSpinControlWhereItWas) {
     EXPECT_EQ(w.txtPackets->text(), "6");
 }
 
+TEST_F(Tabs, DraggingTheScrollBoxWritesTheFieldOnlyWhenLetGo) {
+    QScrollBar* size = w.VScroll1[1];
+    ASSERT_EQ(w.txtPacketSize->text(), "32");
+    size->setSliderDown(true);
+    size->setSliderPosition(40);
+    size->setSliderPosition(64);
+    EXPECT_EQ(w.txtPacketSize->text(), "32");
+    size->setSliderDown(false);
+    EXPECT_EQ(w.txtPacketSize->text(), "64");
+}
+
 // What each tab shows inside the window (1 Ping, 2 Trace, 3 DNS, 4 About).
 struct Shown {
     const char* name;
