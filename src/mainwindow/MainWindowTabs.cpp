@@ -118,7 +118,10 @@ void MainWindow::SetControls(bool setting, bool setting2, std::int16_t setidx) {
         for (std::size_t i = 0; i < VScroll1.size(); ++i) {
             QScrollBar* s = VScroll1[i];
             if (values[i] >= s->minimum() && values[i] <= s->maximum()) {
-                s->setValue(values[i]);  // runs the spin rule when the value changes
+                // A scroll bar left at 0 by a negative value raises no change for
+                // a restored 0; the rule must still lift it to 1.
+                if (values[i] == 0 && s->value() == 0) VScroll1_Change(std::int16_t(i));
+                else s->setValue(values[i]);  // runs the spin rule when the value changes
             } else {
                 // Out of the spin range: the field keeps the restored text and
                 // the scroll bar rests at the nearer end, without the spin rule.

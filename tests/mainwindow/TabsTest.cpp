@@ -87,6 +87,22 @@ TEST_F(Tabs, TypedTextIsReadAsItsLeadingNumber) {
     }
 }
 
+// A negative value leaves the spin control at 0 without the spin rule; a 0
+// restored next must still be lifted to 1, though the value does not change.
+TEST_F(Tabs, ZeroIsLiftedAfterANegativeValue) {
+    for (int away : {3, 4}) {  // tabs that restore nothing of their own
+        w.txtPackets->setText("-3");
+        selectTab(away);
+        selectTab(1);
+        ASSERT_EQ(w.VScroll1[0]->value(), 0);
+        w.txtPackets->setText("abc");
+        selectTab(away);
+        selectTab(1);
+        EXPECT_EQ(w.txtPackets->text(), "1") << away;
+        EXPECT_EQ(w.VScroll1[0]->value(), 1) << away;
+    }
+}
+
 TEST_F(Tabs, SpinArrowsDeliverOneTo255) {
     QScrollBar* packets = w.VScroll1[0];
     QScrollBar* ttl = w.VScroll1[3];

@@ -10,6 +10,8 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTreeWidget>
+#include <string>
+#include <vector>
 
 namespace ps::test {
 namespace {
@@ -156,6 +158,60 @@ TEST_F(DuringARun, QuitEndsOnlyAfterTheRunReturns) {
     EXPECT_EQ(exitStatus, 0);
     EXPECT_TRUE(w.isNull());
     EXPECT_FALSE(tray().trayIcon->isVisible());
+}
+
+// The real Ping and Trace runs over the fake network, closed or quit at one
+// of their yields: they stop there, close what they opened, write nothing
+// more into the window, and the window outlives them.
+TEST(RealRunClosed, StopsAtTheNextYieldAndClosesWhatItOpened) {
+    struct Case {
+        int tab;
+        int atYield;
+        bool quit;
+    };
+    const std::vector<Case> cases{{1, 1, false}, {1, 2, false}, {1, 4, true},  {2, 1, false},
+                                  {2, 3, false}, {2, 2, true},  {2, 5, true}};
+    for (const Case& c : cases) {
+        fake::Harness h;
+        int exits = 0;
+        AppLifecycle life(h.diag, true, [&exits](int) { ++exits; });
+        life.start();
+        QPointer<MainWindow> w = life.mainWindow();
+        w->TabStrip1->setCurrentIndex(c.tab - 1);
+        w->txtHost->setText("target.lab");
+        w->txtPackets->setText("5");
+        h.sockets.hosts["target.lab"] = {fake::addr(198, 18, 3, 2)};
+        // Each trace hop answers as a router on the way, so the trace goes on.
+        for (int i = 0; i < 20; ++i)
+            h.icmp.outcomes.push_back(c.tab == 1 ? fake::EchoOutcome::reply(198, 18, 3, 2, 0, 1, 32, 61)
+                                                 : fake::EchoOutcome::reply(198, 18, 0, 1, 11013, 1, 0, 64));
+        int rowsAtClose = -1;
+        std::size_t requestsAtClose = 0;
+        QString statusAtClose;
+        h.yield.onYield = [&](int call) {
+            if (call != c.atYield) return;
+            requestsAtClose = h.icmp.requests.size();
+            if (c.quit) life.tray().mnuMain_Click(10);
+            else w->close();
+            rowsAtClose = w->ListView1->topLevelItemCount();
+            statusAtClose = w->StatusBar1->currentMessage();
+        };
+        w->btnExecute->click();
+        const std::string what = "tab " + std::to_string(c.tab) + " yield " + std::to_string(c.atYield) +
+                                 (c.quit ? " quit" : " close");
+        ASSERT_FALSE(h.diag.run.running()) << what;
+        ASSERT_FALSE(w.isNull()) << what;
+        EXPECT_EQ(h.yield.calls, c.atYield) << what;
+        EXPECT_EQ(h.icmp.requests.size(), requestsAtClose) << what;
+        EXPECT_EQ(h.icmp.closes, h.icmp.creates) << what;
+        EXPECT_EQ(h.sockets.cleanups, h.sockets.startups) << what;
+        EXPECT_EQ(w->ListView1->topLevelItemCount(), rowsAtClose) << what;
+        EXPECT_EQ(w->StatusBar1->currentMessage(), statusAtClose) << what;
+        EXPECT_EQ(exits, 0) << what;
+        QTRY_VERIFY(w.isNull());
+        if (c.quit) QTRY_COMPARE(exits, 1);
+        EXPECT_TRUE(h.boxes.shown.isEmpty()) << what;
+    }
 }
 
 TEST_F(DuringARun, ARunWithoutACloseKeepsTheWindow) {

@@ -189,6 +189,18 @@ wait_for 10 has_main_window || fail "\"Open Packetscopia\" did not show the wind
 step "a left click on the icon shows the closed window"
 python3 "$here/x11_close.py" "$(main_window)"
 wait_for 10 no_main_window || fail "the window did not close"
+
+step "a left press alone, released away from the icon, opens nothing"
+# The press goes to the icon and the release too (the pointer stays grabbed by
+# it), then a right click: once its menu is up, the program has handled the
+# left button's events before it, so a window opened by them would be up too.
+# shellcheck disable=SC2046
+xdotool mousemove $(icon_centre) mousedown 1 mousemove 512 400 mouseup 1
+open_menu
+no_main_window || fail "the left press opened the window before any release over the icon"
+xdotool key Escape
+wait_for 10 no_menu || fail "the menu did not close"
+
 # shellcheck disable=SC2046
 xdotool mousemove $(icon_centre) click 1
 wait_for 10 has_main_window || fail "a left click did not show the window"
