@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace ps;
 using namespace ps::test;
 using fake::EchoOutcome;
@@ -233,5 +235,28 @@ TEST(TraceOperation, StopAtAYieldClosesEverythingAndSendsNoMoreProbes) {
         EXPECT_EQ(h.icmp.closes, 1) << c.stopAt;
         EXPECT_EQ(h.sockets.cleanups, 1) << c.stopAt;
         EXPECT_TRUE(h.boxes.shown.isEmpty()) << c.stopAt;
+    }
+}
+
+TEST(TraceOperation, TestsAfterEachProbeSeeWhatTheProbesYieldChanged) {
+    // Yields per probe: before the request, after the reply, after the probe.
+    struct Case { const char* what; std::function<void(fake::Harness&)> act; };
+    const Case cases[] = {
+        // The address box is read afresh: a hop's address typed in ends the trace.
+        {"address edited", [](fake::Harness& h) { h.fields.texts[Field::IP] = "198.18.1.1"; }},
+        {"cancel pressed", [](fake::Harness& h) { h.state().CancelRequested = true; }},
+    };
+    for (const Case& c : cases) {
+        TraceHarness h;
+        h.fields.name = false;
+        h.fields.texts[Field::IP] = "198.18.3.2";
+        h.route(10);
+        h.yield.onYield = [&](int call) {
+            if (call == 3) c.act(h);
+        };
+        h.trace();
+        EXPECT_EQ(h.ttls(), std::vector<int>{2}) << c.what;
+        EXPECT_EQ(h.icmp.closes, 1) << c.what;
+        EXPECT_EQ(h.sockets.cleanups, 1) << c.what;
     }
 }

@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
@@ -104,4 +107,28 @@ TEST(PacedYield, ItemViewsStillLayOutTheirRows) {
     }
     QTRY_VERIFY(view.verticalScrollBar()->maximum() > 0);
     QTRY_VERIFY(!view.visualItemRect(view.topLevelItem(0)).isEmpty());
+}
+
+TEST(PacedYield, ClicksAndKeysAreHandledAtTheYieldWhileRepaintsAreHeld) {
+    PacedYield yield(100000);
+    QPushButton cancel(QStringLiteral("Cancel"));
+    cancel.resize(80, 30);
+    cancel.show();
+    QTRY_VERIFY(cancel.isVisible());
+    int clicks = 0;
+    QObject::connect(&cancel, &QPushButton::clicked, [&] { ++clicks; });
+    const QPointF at(10, 10);
+    for (int i = 1; i <= 5; ++i) {
+        cancel.update();  // a repaint is pending, and held, at every yield
+        QCoreApplication::postEvent(&cancel, new QMouseEvent(QEvent::MouseButtonPress, at, cancel.mapToGlobal(at),
+                                                             Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+        QCoreApplication::postEvent(&cancel, new QMouseEvent(QEvent::MouseButtonRelease, at, cancel.mapToGlobal(at),
+                                                             Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+        yield.processEvents();
+        ASSERT_EQ(clicks, 2 * i - 1);
+        QCoreApplication::postEvent(&cancel, new QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " "));
+        QCoreApplication::postEvent(&cancel, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " "));
+        yield.processEvents();
+        ASSERT_EQ(clicks, 2 * i);
+    }
 }

@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QEvent>
 
+#include <algorithm>
+
 namespace ps {
 
 PacedYield::PacedYield(int frameMs) : frameMs_(frameMs) {
@@ -24,10 +26,11 @@ void PacedYield::processEvents() {
     inYield_ = false;
 }
 
-bool PacedYield::pacing() const {
+qint64 PacedYield::frameLeft() const {
     // A modal box opened during a yield runs its own loop: pacing there would
     // only make that loop spin on the held-back timers.
-    return inYield_ && sinceFrame_.elapsed() < frameMs_ && !QApplication::activeModalWidget();
+    if (!inYield_ || QApplication::activeModalWidget()) return 0;
+    return std::max<qint64>(0, frameMs_ - sinceFrame_.elapsed());
 }
 
 bool PacedYield::eventFilter(QObject* watched, QEvent* event) {
@@ -35,7 +38,7 @@ bool PacedYield::eventFilter(QObject* watched, QEvent* event) {
         // An item view lays out all its rows on its deferred-layout timer;
         // held back, that timer fires again at a later yield, and a repaint
         // lays the view out first anyway.
-        return pacing() && qobject_cast<QAbstractItemView*>(watched);
+        return frameLeft() > 0 && qobject_cast<QAbstractItemView*>(watched);
     }
     if (event->type() != QEvent::UpdateRequest || !watched->isWidgetType()) return false;
     auto* w = static_cast<QWidget*>(watched);
@@ -45,7 +48,11 @@ bool PacedYield::eventFilter(QObject* watched, QEvent* event) {
             sinceFrame_.restart();
             return false;
         }
-    if (!pacing()) {
+    // Read the clock once: a second reading could already be past the frame,
+    // and a timer started with a negative interval never fires, which would
+    // leave the window without any repaint from then on.
+    const qint64 left = frameLeft();
+    if (left <= 0) {
         sinceFrame_.restart();
         return false;
     }
@@ -54,7 +61,7 @@ bool PacedYield::eventFilter(QObject* watched, QEvent* event) {
     bool known = false;
     for (const auto& h : held_) known = known || h == w;
     if (!known) held_.emplace_back(w);
-    if (!frameTimer_.isActive()) frameTimer_.start(int(frameMs_ - sinceFrame_.elapsed()));
+    if (!frameTimer_.isActive()) frameTimer_.start(int(left));
     return true;
 }
 
