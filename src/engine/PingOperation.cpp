@@ -46,6 +46,12 @@ void PingOperation::PingFrame() {
     }
 
     ctx_.echo->vbIcmpCreateFile();
+    // The window may have been closed while the box of a failed open was up.
+    if (!ctx_.alive()) {
+        ctx_.echo->vbIcmpCloseHandle();
+        ctx_.sockets->vbWSACleanup();
+        return;
+    }
 
     const QString ttl = f.text(Field::TTL);
     if (!numbers::isNumber(ttl) || numbers::leadingNumber(ttl) > 255) f.setText(Field::TTL, QStringLiteral("255"));

@@ -45,6 +45,12 @@ void TraceOperation::TraceFrame() {
     }
 
     ctx_.echo->vbIcmpCreateFile();
+    // The window may have been closed while the box of a failed open was up.
+    if (!ctx_.alive()) {
+        ctx_.echo->vbIcmpCloseHandle();
+        ctx_.sockets->vbWSACleanup();
+        return;
+    }
     // A reply left from an earlier run must not pass for the target's answer
     // when this trace's first probe gets none.
     s.ReplyAddress.clear();

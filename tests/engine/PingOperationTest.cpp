@@ -195,3 +195,25 @@ TEST(PingOperation, StopAtAYieldClosesEverythingAndAddsNothingMore) {
         EXPECT_TRUE(h.boxes.shown.isEmpty()) << stopAt;
     }
 }
+
+// The window closed (or Quit chosen) while the box of a failed open was up:
+// the run closes what it opened and writes no field of that window.
+TEST(PingOperation, ClosedDuringTheOpenFailureBoxTouchesNoFieldOfTheWindow) {
+    for (const bool trace : {false, true}) {
+        PingHarness h;
+        h.fields.name = false;
+        h.fields.texts[Field::IP] = "198.18.3.2";
+        h.fields.texts[Field::TTL] = "abc";
+        h.fields.texts[Field::PacketSize] = "abc";
+        h.icmp.createResult = 0;
+        h.boxes.onShow = [&](const QString&) { h.diag.ctx.stopRequested = true; };
+        trace ? h.diag.trace.TraceFrame() : h.ping();
+        EXPECT_EQ(h.boxes.shown, QStringList{"Unable to Create File Handle"}) << trace;
+        EXPECT_EQ(h.fields.texts[Field::TTL], "abc") << trace;
+        EXPECT_EQ(h.fields.texts[Field::PacketSize], "abc") << trace;
+        EXPECT_TRUE(h.icmp.requests.empty()) << trace;
+        EXPECT_EQ(h.icmp.closes, 1) << trace;
+        EXPECT_EQ(h.sockets.cleanups, h.sockets.startups) << trace;
+        EXPECT_TRUE(h.list.rows.empty()) << trace;
+    }
+}
