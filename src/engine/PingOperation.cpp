@@ -1,6 +1,7 @@
 #include "engine/PingOperation.h"
 
 #include "engine/EchoEngine.h"
+#include "engine/EchoTarget.h"
 #include "engine/NumberText.h"
 #include "names/HostResolution.h"
 #include "names/SocketsSession.h"
@@ -20,38 +21,16 @@ void PingOperation::PingFrame() {
     if (!ctx_.sockets->vbWSAStartup()) return;
     s.NewRun = 1;
 
-    if (f.text(Field::Host).isEmpty() && f.text(Field::IP).isEmpty()) {
-        ctx_.showMessage(QStringLiteral("No Host Name or IP Address specified"));
-        ctx_.sockets->vbWSACleanup();
-        return;
-    }
+    if (!echotarget::requireTarget(ctx_)) return;
 
     if (f.nameMode()) {
-        ctx_.names->vbGetHostByName();
-        if (f.text(Field::IP) == QStringLiteral("?.?.?.?")) {
-            ++s.RowCounter;
-            s.CurrentRow.Number = QString::number(s.RowCounter);
-            s.CurrentRow.Status = QStringLiteral("error");
-            s.CurrentRow.Address = f.text(Field::IP);
-            s.CurrentRow.HostName = f.text(Field::Host);
-            s.CurrentRow.Milliseconds = QString();
-            ctx_.results->AddPingMsg(f.text(Field::Host) + QStringLiteral(" (") + f.text(Field::IP) +
-                                     QStringLiteral(") Host Not Found"));
-            ctx_.sockets->vbWSACleanup();
-            return;
-        }
+        if (!echotarget::resolveName(ctx_, &ResultsPresenter::AddPingMsg)) return;
     } else {
         s.TargetAddress = ctx_.platform.sockets->inetAddr(f.text(Field::IP).toLocal8Bit());
         if (f.resolveDns()) f.setText(Field::Host, ctx_.names->DNSLookup(f.text(Field::IP)));
     }
 
-    ctx_.echo->vbIcmpCreateFile();
-    // The window may have been closed while the box of a failed open was up.
-    if (!ctx_.alive()) {
-        ctx_.echo->vbIcmpCloseHandle();
-        ctx_.sockets->vbWSACleanup();
-        return;
-    }
+    if (!echotarget::openHandle(ctx_)) return;
 
     const QString ttl = f.text(Field::TTL);
     if (!numbers::isNumber(ttl) || numbers::leadingNumber(ttl) > 255) f.setText(Field::TTL, QStringLiteral("255"));

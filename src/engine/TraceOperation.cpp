@@ -1,6 +1,7 @@
 #include "engine/TraceOperation.h"
 
 #include "engine/EchoEngine.h"
+#include "engine/EchoTarget.h"
 #include "names/HostResolution.h"
 #include "names/SocketsSession.h"
 #include "results/ResultsPresenter.h"
@@ -19,38 +20,16 @@ void TraceOperation::TraceFrame() {
     s.NewRun = 1;
     if (!ctx_.sockets->vbWSAStartup()) return;
 
-    if (f.text(Field::Host).isEmpty() && f.text(Field::IP).isEmpty()) {
-        ctx_.showMessage(QStringLiteral("No Host Name or IP Address specified"));
-        ctx_.sockets->vbWSACleanup();
-        return;
-    }
+    if (!echotarget::requireTarget(ctx_)) return;
 
     if (f.nameMode()) {
-        ctx_.names->vbGetHostByName();
-        if (f.text(Field::IP) == QStringLiteral("?.?.?.?")) {
-            ++s.RowCounter;
-            s.CurrentRow.Number = QString::number(s.RowCounter);
-            s.CurrentRow.Status = QStringLiteral("error");
-            s.CurrentRow.Address = f.text(Field::IP);
-            s.CurrentRow.HostName = f.text(Field::Host);
-            s.CurrentRow.Milliseconds = QString();
-            ctx_.results->AddTraceMsg(f.text(Field::Host) + QStringLiteral(" (") + f.text(Field::IP) +
-                                      QStringLiteral(") Host Not Found"));
-            ctx_.sockets->vbWSACleanup();
-            return;
-        }
+        if (!echotarget::resolveName(ctx_, &ResultsPresenter::AddTraceMsg)) return;
     } else {
         s.TargetAddress = ctx_.platform.sockets->inetAddr(f.text(Field::IP).toLocal8Bit());
         f.setText(Field::Host, f.resolveDns() ? ctx_.names->DNSLookup(f.text(Field::IP)) : QString());
     }
 
-    ctx_.echo->vbIcmpCreateFile();
-    // The window may have been closed while the box of a failed open was up.
-    if (!ctx_.alive()) {
-        ctx_.echo->vbIcmpCloseHandle();
-        ctx_.sockets->vbWSACleanup();
-        return;
-    }
+    if (!echotarget::openHandle(ctx_)) return;
     // A reply left from an earlier run must not pass for the target's answer
     // when this trace's first probe gets none.
     s.ReplyAddress.clear();

@@ -1,0 +1,24 @@
+#pragma once
+// The steps Ping and Trace share before their echo requests. Each returns
+// false when the run ends there; the session (and handle) are closed then.
+#include "engine/RunContext.h"
+
+namespace ps {
+
+class ResultsPresenter;
+
+namespace echotarget {
+
+using AddMsg = void (ResultsPresenter::*)(const QString&);
+
+// Both target fields empty: the message box.
+bool requireTarget(RunContext& ctx);
+// Name mode: resolves the host field; a name that does not resolve gives one
+// "error" row and its "Host Not Found" line through `add`.
+bool resolveName(RunContext& ctx, AddMsg add);
+// Opens the ICMP handle; the window may have been closed while the box of a
+// failed open was up.
+bool openHandle(RunContext& ctx);
+
+}  // namespace echotarget
+}  // namespace ps
