@@ -27,6 +27,10 @@ public:
     virtual void setStatusText(const QString& text) = 0;
     // Redraws the window and its controls before returning.
     virtual void repaintNow() = 0;
+    // Once at the start and once at the end of every run, however it ends,
+    // so the window can show that a run is going.
+    virtual void runStarted() = 0;
+    virtual void runEnded() = 0;
 };
 
 }  // namespace ps

@@ -12,6 +12,8 @@ void RunControl::btnExecute_Click() {
     if (running_) return;
     if (!ctx_.ui.window) return;  // no window loaded
     running_ = true;
+    RunWindow* const shown = ctx_.ui.window;
+    shown->runStarted();
 
     const int tab = ctx_.ui.window->selectedTab();
     ctx_.results->SetupListView();
@@ -34,6 +36,8 @@ void RunControl::btnExecute_Click() {
     // A window that closed during the run is gone: nothing more to write.
     if (ctx_.alive() && ctx_.ui.window) UpdateStatusBar(QStringLiteral("  ") + name + QStringLiteral(" completed"));
     running_ = false;
+    // Also after a close or a fatal end: the window may still be on screen.
+    if (ctx_.ui.window == shown) shown->runEnded();
 }
 
 void RunControl::Command_Click() { ctx_.state.CancelRequested = true; }

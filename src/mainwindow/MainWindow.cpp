@@ -57,4 +57,16 @@ void MainWindow::setStatusText(const QString& text) { StatusBar1->showMessage(te
 
 void MainWindow::repaintNow() { repaint(); }
 
+// A second Execute is ignored during a run anyway; the window says so, and
+// the busy cursor tells that it still takes input.
+void MainWindow::runStarted() {
+    btnExecute->setEnabled(false);
+    setCursor(Qt::BusyCursor);
+}
+
+void MainWindow::runEnded() {
+    btnExecute->setEnabled(true);
+    unsetCursor();
+}
+
 }  // namespace ps

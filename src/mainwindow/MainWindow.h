@@ -43,6 +43,8 @@ public:
     int selectedTab() const override;
     void setStatusText(const QString& text) override;
     void repaintNow() override;
+    void runStarted() override;
+    void runEnded() override;
 
     // --- Load, unload, tabs and per-tab settings
     void Form_Load();

@@ -151,6 +151,9 @@ public:
         ++repaints;
         paintedStatus << status;
     }
+    int runsStarted = 0, runsEnded = 0;
+    void runStarted() override { ++runsStarted; }
+    void runEnded() override { ++runsEnded; }
 };
 
 class List final : public ResultList {
