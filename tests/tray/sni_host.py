@@ -8,6 +8,9 @@ usage: sni_host.py SCENARIO PROGRAM
           ContextMenu, Quit
   single  a stale socket does not block a start; a second start shows the
           first program's window and ends with 0; one icon remains
+  run     the window's layout as its accessibility objects report it, a
+          ping of 127.0.0.1 typed and started through them, a screenshot
+          (weston; to $PS_SCREENSHOT when set), then Quit from the menu
 Windows are looked at on the X server in DISPLAY; under Wayland (no
 DISPLAY) only what the bus shows is checked.
 Exits 0 on success, 1 on failure.
@@ -27,6 +30,7 @@ WATCHER = "org.kde.StatusNotifierWatcher"
 ITEM = "org.kde.StatusNotifierItem"
 MENU = "com.canonical.dbusmenu"
 PROPS = "org.freedesktop.DBus.Properties"
+A11Y_ROOT = "/org/a11y/atspi/accessible/root"
 HERE = os.path.dirname(os.path.abspath(__file__))
 X11 = bool(os.environ.get("DISPLAY"))
 
@@ -92,6 +96,34 @@ class Watcher(dbus.service.Object):
     @dbus.service.method(PROPS, in_signature="s", out_signature="a{sv}")
     def GetAll(self, interface):
         return self.properties()
+
+
+class Accessibility(dbus.service.Object):
+    """The accessibility bus's launcher and registry, on this same bus: Qt
+    then exports its widgets here, where the test reads and drives them."""
+
+    def __init__(self, bus):
+        super().__init__(bus, "/org/a11y/bus")
+        self.registry = Registry(bus)
+
+    @dbus.service.method("org.a11y.Bus", out_signature="s")
+    def GetAddress(self):
+        return os.environ["DBUS_SESSION_BUS_ADDRESS"]
+
+    @dbus.service.method(PROPS, in_signature="ss", out_signature="v")
+    def Get(self, interface, name):
+        return dbus.Boolean(True)  # IsEnabled, ScreenReaderEnabled
+
+
+class Registry(dbus.service.Object):
+    def __init__(self, bus):
+        super().__init__(bus, A11Y_ROOT)
+        self.apps = []
+
+    @dbus.service.method("org.a11y.atspi.Socket", in_signature="(so)", out_signature="(so)")
+    def Embed(self, plug):
+        self.apps.append(str(plug[0]))
+        return (self.connection.get_unique_name(), dbus.ObjectPath(A11Y_ROOT))
 
 
 def fail(msg):
@@ -296,6 +328,110 @@ def scenario_tray(bus, watcher, program, log):
         fail("exit status %d" % status)
 
 
+class Node:
+    """One accessibility object of the program."""
+
+    def __init__(self, bus, name, path):
+        self.bus, self.name, self.path = bus, name, str(path)
+        obj = bus.get_object(name, self.path, introspect=False)
+        self.obj = obj
+        acc = dbus.Interface(obj, "org.a11y.atspi.Accessible")
+        self.acc = acc
+        self.role = str(acc.GetRoleName(timeout=10))
+        self.label = str(dbus.Interface(obj, PROPS).Get("org.a11y.atspi.Accessible", "Name", timeout=10))
+
+    def children(self):
+        return [Node(self.bus, n, p) for n, p in self.acc.GetChildren(timeout=10)]
+
+    def walk(self):
+        yield self
+        for c in self.children():
+            yield from c.walk()
+
+    def extents(self):  # x, y, width, height in the window
+        comp = dbus.Interface(self.obj, "org.a11y.atspi.Component")
+        return tuple(int(v) for v in comp.GetExtents(dbus.UInt32(1), timeout=10))
+
+    def table(self):
+        """Rows of cell texts."""
+        props = dbus.Interface(self.obj, PROPS)
+        rows = int(props.Get("org.a11y.atspi.Table", "NRows", timeout=10))
+        cols = int(props.Get("org.a11y.atspi.Table", "NColumns", timeout=10))
+        table = dbus.Interface(self.obj, "org.a11y.atspi.Table")
+        out = []
+        for r in range(rows):
+            out.append([Node(self.bus, *table.GetAccessibleAt(r, c, timeout=10)).label for c in range(cols)])
+        return out
+
+
+def twips(left, top, width, height, frame=(0, 0)):
+    return (frame[0] + left // 15, frame[1] + top // 15, width // 15, height // 15)
+
+
+FRAME = (240 // 15, 555 // 15)
+
+
+def scenario_run(bus, watcher, program, log):
+    step("the window's layout")
+    a11y = Accessibility(bus)
+    bus.request_name("org.a11y.Bus", dbus.bus.NAME_FLAG_DO_NOT_QUEUE)
+    bus.request_name("org.a11y.atspi.Registry", dbus.bus.NAME_FLAG_DO_NOT_QUEUE)
+    proc = registered(watcher, program, log)
+    icon = Icon(bus, watcher.items[0][0])
+    if not wait_until(lambda: a11y.registry.apps, 20):
+        fail("the program exported no accessibility objects")
+    nodes = list(Node(bus, a11y.registry.apps[0], A11Y_ROOT).walk())
+    texts = [n for n in nodes if n.role == "text"]
+    pushes = {n.label: n for n in nodes if n.role == "push button"}
+    trees = [n for n in nodes if n.role == "tree"]
+    if len(texts) < 2 or "Ping" not in pushes or len(trees) != 2:
+        fail("controls not found: %r" % [(n.role, n.label) for n in nodes])
+    expected = [
+        ("txtHost", texts[0], twips(1470, 300, 2955, 315, FRAME)),
+        ("txtIP", texts[1], twips(1470, 660, 2955, 315, FRAME)),
+        ("btnExecute", pushes["Ping"], twips(5505, 285, 975, 375, FRAME)),
+        ("Command", pushes["Cancel"], twips(5745, 45, 960, 375)),
+        ("TreeView1", trees[0], twips(120, 2040, 6375, 1815, FRAME)),
+        ("ListView1", trees[1], twips(120, 3945, 6390, 1455, FRAME)),
+    ]
+    for name, node, rect in expected:
+        if node.extents() != rect:
+            fail("%s at %r, designed %r" % (name, node.extents(), rect))
+
+    step("a ping of 127.0.0.1")
+    host = dbus.Interface(texts[0].obj, "org.a11y.atspi.EditableText")
+    if not host.SetTextContents("127.0.0.1", timeout=10):
+        fail("the host field took no text")
+    dbus.Interface(pushes["Ping"].obj, "org.a11y.atspi.Action").DoAction(0, timeout=10)
+
+    def replies():
+        rows = trees[1].table()
+        return len(rows) >= 5 and all(r[2] == "127.0.0.1" for r in rows[:5])
+    if not wait_until(replies, 60):
+        fail("no five replies from 127.0.0.1: %r" % trees[1].table())
+    for row in trees[1].table():
+        print(" | ".join(row))
+
+    if os.environ.get("WAYLAND_DISPLAY"):
+        step("a screenshot")
+        shots = os.path.join(os.environ["TEST_TMP"], "shots")
+        os.mkdir(shots)
+        subprocess.run(["weston-screenshooter"], cwd=shots, check=True, timeout=20)
+        taken = [os.path.join(shots, f) for f in os.listdir(shots) if f.endswith(".png")]
+        if len(taken) != 1 or os.path.getsize(taken[0]) == 0:
+            fail("no screenshot: %r" % taken)
+        if os.environ.get("PS_SCREENSHOT"):
+            subprocess.run(["cp", taken[0], os.environ["PS_SCREENSHOT"]], check=True)
+
+    step("the tray: Open greyed, Quit ends the program with status 0")
+    if icon.open_enabled():
+        fail('"Open Packetscopia" enabled while the window is open')
+    icon.click("Quit")
+    status = await_exit(proc, 10)
+    if status != 0:
+        fail("Quit: exit status %r" % status)
+
+
 def socket_path():
     display = os.environ.get("DISPLAY") or os.environ.get("WAYLAND_DISPLAY") or ""
     safe = "".join(c if c.isalnum() or c in "._-" else "_" for c in display) or "none"
@@ -364,8 +500,13 @@ def main():
     watcher = Watcher(bus)
     bus.request_name(WATCHER, dbus.bus.NAME_FLAG_DO_NOT_QUEUE)
     bus.request_name("org.kde.StatusNotifierHost-%d" % os.getpid(), dbus.bus.NAME_FLAG_DO_NOT_QUEUE)
-    with open(os.path.join(os.environ["TEST_TMP"], "program.log"), "w") as log:
-        {"tray": scenario_tray, "single": scenario_single}[scenario](bus, watcher, program, log)
+    path = os.path.join(os.environ["TEST_TMP"], "program.log")
+    with open(path, "w") as log:
+        {"tray": scenario_tray, "single": scenario_single, "run": scenario_run}[scenario](bus, watcher, program, log)
+    with open(path) as log:
+        printed = log.read()
+    if printed:
+        fail("the program printed:\n" + printed)
     print("PASS")
 
 
