@@ -119,7 +119,8 @@ TEST_F(Tray, PanelActivationsOpenTheWindowAndNeverAMenu) {
     life->mainWindow()->close();
     int shows = 0;
     QObject::connect(tray().mnuBar, &QMenu::aboutToShow, [&shows] { ++shows; });
-    QTimer::singleShot(0, [this] { tray().mnuBar->hide(); });  // a nested menu loop would end here
+    QMenu* menu = tray().mnuBar;
+    QTimer::singleShot(0, menu, [menu] { menu->hide(); });  // a nested menu loop would end here
     emit tray().trayIcon->activated(QSystemTrayIcon::Context);
     EXPECT_EQ(shows, 0);
     EXPECT_EQ(life->mainWindow(), nullptr);
