@@ -398,6 +398,17 @@ def scenario_run(bus, watcher, program, log):
         if node.extents() != rect:
             fail("%s at %r, designed %r" % (name, node.extents(), rect))
 
+    step("the tabs")
+    tabs = {n.label: n for n in nodes if n.role == "page tab"}
+
+    def execute_caption():
+        frame = next(n for n in Node(bus, a11y.registry.apps[0], A11Y_ROOT).walk() if n.role == "frame")
+        return [c.label for c in frame.children() if c.role == "push button"]
+    for tab, caption in [("Trace", "Trace"), ("DNS", "Lookup"), ("Ping", "Ping")]:
+        dbus.Interface(tabs[tab].obj, "org.a11y.atspi.Action").DoAction(0, timeout=10)
+        if not wait_until(lambda: execute_caption() == [caption], 10):
+            fail("tab %s: buttons %r" % (tab, execute_caption()))
+
     step("a ping of 127.0.0.1")
     host = dbus.Interface(texts[0].obj, "org.a11y.atspi.EditableText")
     if not host.SetTextContents("127.0.0.1", timeout=10):
