@@ -32,6 +32,7 @@
 
 using namespace ps;
 using ps::test::child;
+using ps::test::waitFor;
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
@@ -333,9 +334,12 @@ TEST(WaitsStuckDns, OpenRightAfterACloseOpensAFreshWindow) {
         first->close();
         d.life.tray().mnuMain_Click(0);  // "Open Packetscopia"
     });
-    QTRY_VERIFY_WITH_TIMEOUT(d.life.mainWindow() != nullptr && d.life.mainWindow() != first.data() &&
-                                 d.life.mainWindow()->isVisible(),
-                             3000);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return d.life.mainWindow() != nullptr && d.life.mainWindow() != first.data() &&
+                   d.life.mainWindow()->isVisible();
+        },
+        3000));
     ASSERT_NE(d.life.mainWindow(), nullptr);
     EXPECT_TRUE(d.life.mainWindow()->isVisible());
     EXPECT_FALSE(d.diag.run.running());

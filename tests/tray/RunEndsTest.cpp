@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
-#include <QTest>
 #include <algorithm>
 #include <functional>
 
@@ -74,7 +73,7 @@ TEST_F(RunEnds, ExecuteAndCursorComeBack) {
         EXPECT_FALSE(busyAtYields.empty());
         EXPECT_EQ(std::count(busyAtYields.begin(), busyAtYields.end(), false), 0);
         EXPECT_TRUE(idle(*w));
-        QTRY_VERIFY(w.isNull() || life->mainWindow() == w);
+        ASSERT_TRUE(waitFor([&] { return w.isNull() || life->mainWindow() == w; }));
     }
 }
 
