@@ -4,6 +4,7 @@
 // mode, tabs and per-tab settings), each group in a file of its own.
 #include "engine/Diagnostics.h"
 #include "engine/FormPorts.h"
+#include "mainwindow/ResultViews.h"
 
 #include <QWidget>
 #include <array>
@@ -61,6 +62,12 @@ public:
     void SetOptions(std::int16_t idx);
     void SetControlFocus();
 
+    // Asks for the file of Save As (the file dialog; tests put their own here).
+    SaveDialog saveDialog = askSaveFileName;
+    // The context menus of ListView1 and TreeView1.
+    ResultsMenu* listMenu() const { return listMenu_; }
+    ResultsMenu* treeMenu() const { return treeMenu_; }
+
     // Enables or disables the tray menu's "Open Packetscopia" (set by the owner).
     std::function<void(bool)> setOpenEntryEnabled;
 
@@ -112,6 +119,8 @@ private:
     Diagnostics& diag_;
     std::unique_ptr<QtHistoryTree> tree_;
     std::unique_ptr<QtResultList> list_;
+    ResultsMenu* listMenu_ = nullptr;
+    ResultsMenu* treeMenu_ = nullptr;
 };
 
 // Twips to logical pixels (15 twips per pixel).
