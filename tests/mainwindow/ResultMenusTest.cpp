@@ -208,8 +208,9 @@ TEST_F(ResultMenus, SaveAsWritesCsvForTheListAndIndentedTextForTheTree) {
         for (int c = 0; c < 5; ++c) cells << w.ListView1->topLevelItem(r)->text(c);
         expected << cells;
     }
-    EXPECT_EQ(readCsv(chosen), expected);
-    EXPECT_EQ(readCsv(chosen)[2].toArray()[3].toString(), "Smith, \"Jr\" Zürich");
+    const QJsonArray back = readCsv(chosen);
+    ASSERT_EQ(back, expected);
+    EXPECT_EQ(back[2].toArray()[3].toString(), "Smith, \"Jr\" Zürich");
 
     chosen = dir.filePath("history.txt");
     w.treeMenu()->saveAction()->trigger();
