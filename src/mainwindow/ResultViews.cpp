@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QSaveFile>
 #include <QScrollBar>
@@ -67,7 +68,7 @@ void indented(const QTreeWidgetItem* item, int depth, QString& out) {
 
 ResultsMenu::ResultsMenu(QTreeWidget* view, Kind kind, const SaveDialog& dialog,
                          std::function<void(const QString&)> showBox)
-    : QObject(view), view_(view), kind_(kind), dialog_(dialog), showBox_(std::move(showBox)) {
+    : view_(view), kind_(kind), dialog_(dialog), showBox_(std::move(showBox)) {
     menu_ = new QMenu(view_);
     menu_->setObjectName(view_->objectName() + QStringLiteral("Menu"));
     copy_ = menu_->addAction(QStringLiteral("&Copy"));
@@ -75,6 +76,7 @@ ResultsMenu::ResultsMenu(QTreeWidget* view, Kind kind, const SaveDialog& dialog,
     // Ctrl+C copies from the view that has the focus.
     copy_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     view_->addAction(copy_);
+    view_->installEventFilter(this);
     copyAll_ = menu_->addAction(QStringLiteral("Copy &All"));
     save_ = menu_->addAction(QStringLiteral("&Save As..."));
 
@@ -92,6 +94,13 @@ ResultsMenu::ResultsMenu(QTreeWidget* view, Kind kind, const SaveDialog& dialog,
     view_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(view_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) { showAt(pos); });
     refresh();
+}
+
+// With Copy disabled, Ctrl+C reaches the view, whose own copy would take the
+// current cell although nothing is selected.
+bool ResultsMenu::eventFilter(QObject* watched, QEvent* event) {
+    return watched == view_ && event->type() == QEvent::KeyPress &&
+           static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy);
 }
 
 void ResultsMenu::refresh() {

@@ -32,6 +32,7 @@ public:
         Tree,  // nodes: indented text, also in the file
     };
     // `dialog` is read when Save As is chosen, so it can be replaced later.
+    // The owner destroys the menu before the view.
     ResultsMenu(QTreeWidget* view, Kind kind, const SaveDialog& dialog,
                 std::function<void(const QString&)> showBox);
 
@@ -39,6 +40,9 @@ public:
     QAction* copyAction() const { return copy_; }
     QAction* copyAllAction() const { return copyAll_; }
     QAction* saveAction() const { return save_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refresh();

@@ -104,7 +104,6 @@ TEST_F(ResultMenus, EntriesAndWhenTheyAreEnabled) {
         m->menu()->hide();
 
         view == w.ListView1 ? fillList() : fillTree();
-        view->clearSelection();
         QTreeWidgetItem* second = view == w.ListView1 ? view->topLevelItem(1) : view->topLevelItem(1)->child(0);
         view->setCurrentItem(view->topLevelItem(0));
         view->clearSelection();
@@ -146,8 +145,13 @@ TEST_F(ResultMenus, CtrlCCopiesTheSelectedRowsAsShown) {
     QTest::keySequence(list, QKeySequence::Copy);
     EXPECT_EQ(clipboard(), shownRows({0, 1, 2}));
 
-    // Copy All puts the header line first, whatever is selected.
+    // Nothing selected, nothing copied: not even the current cell.
     list->clearSelection();
+    QGuiApplication::clipboard()->clear();
+    QTest::keySequence(list, QKeySequence::Copy);
+    EXPECT_EQ(clipboard(), "");
+
+    // Copy All puts the header line first, whatever is selected.
     w.listMenu()->copyAllAction()->trigger();
     EXPECT_EQ(clipboard(), "#\tStatus\tIP Address\tHost Name\t(ms)\n" + shownRows({0, 1, 2}));
 }
