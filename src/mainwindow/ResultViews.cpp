@@ -22,7 +22,8 @@ namespace ps {
 void followNewestRow(QAbstractItemView* view) {
     QScrollBar* bar = view->verticalScrollBar();
     auto atEnd = std::make_shared<bool>(true);
-    QObject::connect(bar, &QScrollBar::valueChanged, view, [bar, atEnd](int value) { *atEnd = value >= bar->maximum(); });
+    QObject::connect(bar, &QScrollBar::valueChanged, view,
+                     [bar, atEnd](int value) { *atEnd = value >= bar->maximum(); });
     // The range grows when the view has laid out new rows.
     QObject::connect(bar, &QScrollBar::rangeChanged, view, [bar, atEnd](int, int max) {
         if (*atEnd) bar->setValue(max);
@@ -125,7 +126,8 @@ QString ResultsMenu::selectionText() const {
         // In the rows' order, whatever the order of selecting them.
         const int columns = view_->columnCount();
         for (int i = 0; i < view_->topLevelItemCount(); ++i)
-            if (const QTreeWidgetItem* row = view_->topLevelItem(i); row->isSelected()) out += tabLine(cells(row, columns));
+            if (const QTreeWidgetItem* row = view_->topLevelItem(i); row->isSelected())
+                out += tabLine(cells(row, columns));
     } else {
         const QList<QTreeWidgetItem*> selected = view_->selectedItems();  // one at most
         for (const QTreeWidgetItem* node : selected) indented(node, 0, out);
