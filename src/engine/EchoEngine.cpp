@@ -87,7 +87,7 @@ bool EchoEngine::vbIcmpSendEcho() {
             s.CurrentRow.Address = f.text(Field::IP);
             s.CurrentRow.HostName = f.text(Field::Host);
             s.CurrentRow.Milliseconds = QStringLiteral("0");
-            ctx_.results->AddPingMsg(QStringLiteral("Timeout"));
+            ctx_.results->AddPingMsg(QStringLiteral("Timeout"), EchoLine{EchoLine::Status::Timeout});
         }
         if (!ctx_.alive()) return false;
     }
