@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QFont>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,10 +18,13 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <functional>
 
 namespace ps {
 
@@ -38,11 +42,31 @@ T* make(QWidget* parent, const char* name, int left, int top, int width, int hei
     return w;
 }
 
+// Width the text needs in the widget's own font, ink included.
+int textNeeds(const QWidget* w, const QString& text) {
+    const QFontMetrics fm = w->fontMetrics();
+    return std::max(fm.horizontalAdvance(text), fm.boundingRect(text).right() + 1);
+}
+
+// The designed sizes were made for a font that few desktops have; the ones
+// they have instead (Liberation Sans, DejaVu Sans) run a little wider. A
+// caption that would be cut gets a slightly condensed font of its own, so
+// that it fits without moving or growing its control.
+void condenseToFit(QWidget* w, const QString& text, const std::function<int()>& room) {
+    constexpr int kNarrowest = 80;  // percent; narrower reads badly
+    QFont f = w->font();
+    for (int stretch = 99; textNeeds(w, text) > room() && stretch >= kNarrowest; --stretch) {
+        f.setStretch(stretch);
+        w->setFont(f);
+    }
+}
+
 QLabel* label(QWidget* parent, const char* name, const QString& caption, int left, int top, int width,
               int height) {
     auto* l = make<QLabel>(parent, name, left, top, width, height);
     l->setText(caption);
     l->setTextFormat(Qt::PlainText);
+    condenseToFit(l, caption, [l] { return l->contentsRect().width(); });
     return l;
 }
 
@@ -50,9 +74,12 @@ QLabel* label(QWidget* parent, const char* name, const QString& caption, int lef
 // wider where this font needs it, so that no text is cut off.
 QLabel* aboutLabel(QWidget* parent, const char* name, const QString& caption, int left, int top, int width,
                    int height) {
-    auto* l = label(parent, name, caption, left, top, width, height);
+    auto* l = make<QLabel>(parent, name, left, top, width, height);
+    l->setText(caption);
+    l->setTextFormat(Qt::PlainText);
+    // The size hint counts the advance only; a last glyph's ink can reach a pixel further.
     const QSize fit = l->sizeHint();
-    l->resize(std::max(l->width(), fit.width()), std::max(l->height(), fit.height()));
+    l->resize(std::max({l->width(), fit.width(), textNeeds(l, caption)}), std::max(l->height(), fit.height()));
     return l;
 }
 
@@ -168,6 +195,12 @@ void MainWindow::buildLayout() {
     auto* checkStyle = new NarrowCheckSpacing(QApplication::style()->name());
     checkStyle->setParent(this);
     chkResolveDNS->setStyle(checkStyle);
+    condenseToFit(chkResolveDNS, chkResolveDNS->text(), [c = chkResolveDNS] {
+        QStyleOptionButton opt;
+        opt.initFrom(c);
+        opt.text = c->text();
+        return c->style()->subElementRect(QStyle::SE_CheckBoxContents, &opt, c).width();
+    });
 
     lblPackets = label(f, "lblPackets", QStringLiteral("Number of Packets:"), 240, 1245, 1935, 255);
     txtPackets = field(f, "txtPackets", QStringLiteral("5"), 2160, 1125, 840, 315);
