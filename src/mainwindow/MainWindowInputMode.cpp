@@ -36,11 +36,13 @@ QColor mix(const QColor& from, const QColor& to, double t) {
 // colour only as far as legibility on the grey field needs, so that it still
 // looks disabled.
 QColor readableDisabledText(const QPalette& standard, const QColor& background) {
-    constexpr double kLegible = 4.5;
+    // 4.5:1 with room to spare: anti-aliased glyphs of a small font paint a
+    // little lighter than their colour.
+    constexpr double kLegible = 5.0;
     const QColor dim = standard.color(QPalette::Disabled, QPalette::Text);
     const QColor normal = standard.color(QPalette::Active, QPalette::Text);
-    for (int step = 0; step <= 20; ++step) {
-        const QColor c = mix(dim, normal, step / 20.0);
+    for (int step = 0; step <= 50; ++step) {
+        const QColor c = QColor(mix(dim, normal, step / 50.0).rgb());  // as painted: 8 bits a channel
         if (contrast(c, background) >= kLegible) return c;
     }
     // A theme whose normal text does not read on its own grey: plain black or white.
