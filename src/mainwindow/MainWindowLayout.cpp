@@ -11,6 +11,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QFrame>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -20,6 +21,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionHeader>
 #include <QTabBar>
 #include <QTreeWidget>
 
@@ -42,6 +44,8 @@ T* make(QWidget* parent, const char* name, int left, int top, int width, int hei
     return w;
 }
 
+constexpr int kNarrowest = 80;  // percent of the normal width; narrower reads badly
+
 // Width the text needs in the widget's own font, ink included.
 int textNeeds(const QWidget* w, const QString& text) {
     const QFontMetrics fm = w->fontMetrics();
@@ -53,11 +57,37 @@ int textNeeds(const QWidget* w, const QString& text) {
 // caption that would be cut gets a slightly condensed font of its own, so
 // that it fits without moving or growing its control.
 void condenseToFit(QWidget* w, const QString& text, const std::function<int()>& room) {
-    constexpr int kNarrowest = 80;  // percent; narrower reads badly
     QFont f = w->font();
     for (int stretch = 99; textNeeds(w, text) > room() && stretch >= kNarrowest; --stretch) {
         f.setStretch(stretch);
         w->setFont(f);
+    }
+}
+
+// The room a header section leaves for its caption.
+int headerRoom(const QHeaderView* h, int section) {
+    QStyleOptionHeader opt;
+    opt.initFrom(h);
+    opt.rect = QRect(0, 0, h->sectionSize(section), h->height());
+    return h->style()->subElementRect(QStyle::SE_HeaderLabel, &opt, h).width();
+}
+
+// The result list's columns are made anew for every run, at fixed widths;
+// one font for all of the header, condensed as far as its tightest caption
+// needs.
+void condenseHeaderToFit(QHeaderView* h) {
+    auto fits = [h] {
+        for (int i = 0; i < h->count(); ++i) {
+            const QString text = h->model()->headerData(i, h->orientation()).toString();
+            if (textNeeds(h, text) > headerRoom(h, i)) return false;
+        }
+        return true;
+    };
+    QFont f = h->parentWidget()->font();
+    h->setFont(f);
+    for (int stretch = 99; !fits() && stretch >= kNarrowest; --stretch) {
+        f.setStretch(stretch);
+        h->setFont(f);
     }
 }
 
@@ -113,14 +143,17 @@ QScrollBar* spin(QWidget* parent, int index, int left, int top, int value) {
 }
 
 // "Resolve DNS Name(s)" fills the check box's designed width almost to the
-// pixel; the usual gap between box and caption would cut off its last
-// character. A narrower gap keeps the whole caption and the designed size.
-class NarrowCheckSpacing final : public QProxyStyle {
+// pixel, and "Status" its column; the usual gap between box and caption, and
+// the usual margins of a header section, would cut off their last
+// characters. Narrower gaps keep the whole captions and the designed sizes.
+class NarrowCaptionGaps final : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
     int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
         const int base = QProxyStyle::pixelMetric(metric, option, widget);
-        return metric == PM_CheckBoxLabelSpacing ? std::min(base, 2) : base;
+        if (metric == PM_CheckBoxLabelSpacing) return std::min(base, 2);
+        if (metric == PM_HeaderMargin) return std::min(base, 1);
+        return base;
     }
 };
 
@@ -192,7 +225,7 @@ void MainWindow::buildLayout() {
     chkResolveDNS->setText(QStringLiteral("Resolve DNS Name(s)"));
     chkResolveDNS->setChecked(true);
     // Owned by the window, which outlives the check box.
-    auto* checkStyle = new NarrowCheckSpacing(QApplication::style()->name());
+    auto* checkStyle = new NarrowCaptionGaps(QApplication::style()->name());
     checkStyle->setParent(this);
     chkResolveDNS->setStyle(checkStyle);
     condenseToFit(chkResolveDNS, chkResolveDNS->text(), [c = chkResolveDNS] {
@@ -217,6 +250,14 @@ void MainWindow::buildLayout() {
 
     TreeView1 = make<QTreeWidget>(f, "TreeView1", 120, 2040, 6375, 1815);
     ListView1 = make<QTreeWidget>(f, "ListView1", 120, 3945, 6390, 1455);
+    QHeaderView* columns = ListView1->header();
+    auto* headerStyle = new NarrowCaptionGaps(QApplication::style()->name());
+    headerStyle->setParent(this);
+    columns->setStyle(headerStyle);
+    const auto fitColumns = [columns] { condenseHeaderToFit(columns); };
+    connect(ListView1->model(), &QAbstractItemModel::headerDataChanged, columns, fitColumns);
+    connect(columns, &QHeaderView::sectionResized, columns, fitColumns);
+    connect(columns, &QHeaderView::sectionCountChanged, columns, fitColumns);
 
     lblTitle = aboutLabel(f, "lblTitle", QStringLiteral("Packetscopia v1.0"), 1680, 120, 1275, 210);
     lblBy = aboutLabel(f, "lblBy", QStringLiteral("Made by the Packetscopia developers"), 3840, 120, 2475, 210);

@@ -7,10 +7,12 @@
 #include <QCheckBox>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionHeader>
 
 #include <cstdio>
 
@@ -73,6 +75,23 @@ TEST_F(Captions, EveryCaptionFitsItsControlInItsOwnFont) {
         EXPECT_LE(own.height(), c->height());
         // Condensed a little at most: still the same face, and no narrower than 80 %.
         EXPECT_GE(c->font().stretch() == 0 ? 100 : c->font().stretch(), 80);
+    }
+    // The result list's column headers, as a run makes them.
+    selectTab(1);
+    QHeaderView* header = w.ListView1->header();
+    ASSERT_EQ(header->count(), 5);
+    EXPECT_EQ(QFontInfo(header->font()).family(), family);
+    EXPECT_GE(header->font().stretch() == 0 ? 100 : header->font().stretch(), 80);
+    for (int i = 0; i < header->count(); ++i) {
+        const QString text = header->model()->headerData(i, Qt::Horizontal).toString();
+        SCOPED_TRACE(text.toStdString());
+        QStyleOptionHeader opt;
+        opt.initFrom(header);
+        opt.rect = QRect(0, 0, header->sectionSize(i), header->height());
+        const int room = header->style()->subElementRect(QStyle::SE_HeaderLabel, &opt, header).width();
+        std::printf("%-14s %-22s %8d %6d %5d\n", "ListView1", qPrintable(text), needs(designed, text),
+                    needs(header->fontMetrics(), text), room);
+        EXPECT_LE(needs(header->fontMetrics(), text), room);
     }
 }
 
