@@ -2,6 +2,8 @@
 // really paint: the disabled target field, where a run shows the other form
 // of the target, and every caption and text of the Ping tab.
 #include "WindowFixture.h"
+#include "mainwindow/QtHistoryTree.h"
+#include "mainwindow/QtResultList.h"
 
 #include <QCheckBox>
 #include <QImage>
@@ -98,7 +100,7 @@ TEST_P(Contrast, DisabledTargetFieldKeepsItsGreyAndReadableText) {
     }
 }
 
-TEST_P(Contrast, EveryTextOfThePingTabReads) {
+TEST_P(Contrast, EveryTextReads) {
     MainWindow& w = *win;
     w.txtHost->setText(QStringLiteral("localhost"));
     QWidget* texts[] = {w.lblHost,    w.lblIP,  w.lblPackets, w.lblPacketSize, w.lblTimeout, w.lblTTL,
@@ -114,11 +116,26 @@ TEST_P(Contrast, EveryTextOfThePingTabReads) {
         std::printf("%s %-14s %.2f:1\n", paletteName(), qPrintable(c->objectName()), painted);
         EXPECT_GE(painted, 4.5);
     }
+    // The result list and the history tree with a run's row and line.
+    w.resultList()->addRow(ResultRow{"1", "OK", "127.0.0.1", "localhost", "0"});
+    w.historyTree()->addTopLevel("k1", "localhost (127.0.0.1)");
+    for (QTreeWidget* view : {w.ListView1, w.TreeView1}) {
+        QWidget* port = view->viewport();
+        const double painted = paintedContrast(port, QPoint(port->width() - 3, port->height() - 3), port->rect());
+        std::printf("%s %-14s %.2f:1\n", paletteName(), qPrintable(view->objectName()), painted);
+        EXPECT_GE(painted, 4.5) << view->objectName().toStdString();
+    }
     for (int tab = 0; tab < w.TabStrip1->count(); ++tab) {
         const QRect r = w.TabStrip1->tabRect(tab);
         EXPECT_GE(paintedContrast(w.TabStrip1, r.topLeft() + QPoint(4, r.height() / 2), r.adjusted(2, 2, -2, -2)),
                   4.5)
             << w.TabStrip1->tabText(tab).toStdString();
+    }
+    w.TabStrip1->setCurrentIndex(3);
+    for (QLabel* about : {w.lblTitle, w.lblBy, w.lblWeb, w.lblEMail, w.lblFreeware}) {
+        ASSERT_TRUE(about->isVisible());
+        EXPECT_GE(paintedContrast(about, QPoint(about->width() - 1, 0), about->rect()), 4.5)
+            << about->objectName().toStdString();
     }
 }
 
