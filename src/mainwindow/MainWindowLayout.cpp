@@ -56,9 +56,8 @@ int textNeeds(const QWidget* w, const QString& text) {
 // they have instead (Liberation Sans, DejaVu Sans) run a little wider. A
 // caption that would be cut gets a slightly condensed font of its own, so
 // that it fits without moving or growing its control.
-void condenseToFit(QWidget* w, const QString& text, const std::function<int()>& room) {
-    QFont f = w->font();
-    for (int stretch = 99; textNeeds(w, text) > room() && stretch >= kNarrowest; --stretch) {
+void condenseUntil(QWidget* w, QFont f, const std::function<bool()>& fits) {
+    for (int stretch = 99; !fits() && stretch >= kNarrowest; --stretch) {
         f.setStretch(stretch);
         w->setFont(f);
     }
@@ -76,27 +75,29 @@ int headerRoom(const QHeaderView* h, int section) {
 // one font for all of the header, condensed as far as its tightest caption
 // needs.
 void condenseHeaderToFit(QHeaderView* h) {
-    auto fits = [h] {
+    const QFont normal = h->parentWidget()->font();
+    h->setFont(normal);
+    condenseUntil(h, normal, [h] {
         for (int i = 0; i < h->count(); ++i) {
             const QString text = h->model()->headerData(i, h->orientation()).toString();
             if (textNeeds(h, text) > headerRoom(h, i)) return false;
         }
         return true;
-    };
-    QFont f = h->parentWidget()->font();
-    h->setFont(f);
-    for (int stretch = 99; !fits() && stretch >= kNarrowest; --stretch) {
-        f.setStretch(stretch);
-        h->setFont(f);
-    }
+    });
+}
+
+QLabel* plainLabel(QWidget* parent, const char* name, const QString& caption, int left, int top, int width,
+                   int height) {
+    auto* l = make<QLabel>(parent, name, left, top, width, height);
+    l->setText(caption);
+    l->setTextFormat(Qt::PlainText);
+    return l;
 }
 
 QLabel* label(QWidget* parent, const char* name, const QString& caption, int left, int top, int width,
               int height) {
-    auto* l = make<QLabel>(parent, name, left, top, width, height);
-    l->setText(caption);
-    l->setTextFormat(Qt::PlainText);
-    condenseToFit(l, caption, [l] { return l->contentsRect().width(); });
+    auto* l = plainLabel(parent, name, caption, left, top, width, height);
+    condenseUntil(l, l->font(), [l, caption] { return textNeeds(l, caption) <= l->contentsRect().width(); });
     return l;
 }
 
@@ -104,9 +105,7 @@ QLabel* label(QWidget* parent, const char* name, const QString& caption, int lef
 // wider where this font needs it, so that no text is cut off.
 QLabel* aboutLabel(QWidget* parent, const char* name, const QString& caption, int left, int top, int width,
                    int height) {
-    auto* l = make<QLabel>(parent, name, left, top, width, height);
-    l->setText(caption);
-    l->setTextFormat(Qt::PlainText);
+    auto* l = plainLabel(parent, name, caption, left, top, width, height);
     // The size hint counts the advance only; a last glyph's ink can reach a pixel further.
     const QSize fit = l->sizeHint();
     l->resize(std::max({l->width(), fit.width(), textNeeds(l, caption)}), std::max(l->height(), fit.height()));
@@ -224,15 +223,15 @@ void MainWindow::buildLayout() {
     chkResolveDNS = make<QCheckBox>(f, "chkResolveDNS", 4560, 720, 1905, 225);
     chkResolveDNS->setText(QStringLiteral("Resolve DNS Name(s)"));
     chkResolveDNS->setChecked(true);
-    // Owned by the window, which outlives the check box.
-    auto* checkStyle = new NarrowCaptionGaps(QApplication::style()->name());
-    checkStyle->setParent(this);
-    chkResolveDNS->setStyle(checkStyle);
-    condenseToFit(chkResolveDNS, chkResolveDNS->text(), [c = chkResolveDNS] {
+    // Owned by the window, which outlives the check box and the result list.
+    auto* gaps = new NarrowCaptionGaps(QApplication::style()->name());
+    gaps->setParent(this);
+    chkResolveDNS->setStyle(gaps);
+    condenseUntil(chkResolveDNS, chkResolveDNS->font(), [c = chkResolveDNS] {
         QStyleOptionButton opt;
         opt.initFrom(c);
         opt.text = c->text();
-        return c->style()->subElementRect(QStyle::SE_CheckBoxContents, &opt, c).width();
+        return textNeeds(c, c->text()) <= c->style()->subElementRect(QStyle::SE_CheckBoxContents, &opt, c).width();
     });
 
     lblPackets = label(f, "lblPackets", QStringLiteral("Number of Packets:"), 240, 1245, 1935, 255);
@@ -251,9 +250,7 @@ void MainWindow::buildLayout() {
     TreeView1 = make<QTreeWidget>(f, "TreeView1", 120, 2040, 6375, 1815);
     ListView1 = make<QTreeWidget>(f, "ListView1", 120, 3945, 6390, 1455);
     QHeaderView* columns = ListView1->header();
-    auto* headerStyle = new NarrowCaptionGaps(QApplication::style()->name());
-    headerStyle->setParent(this);
-    columns->setStyle(headerStyle);
+    columns->setStyle(gaps);
     const auto fitColumns = [columns] { condenseHeaderToFit(columns); };
     connect(ListView1->model(), &QAbstractItemModel::headerDataChanged, columns, fitColumns);
     connect(columns, &QHeaderView::sectionResized, columns, fitColumns);
