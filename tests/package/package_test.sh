@@ -15,8 +15,12 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# CPack's install step leaves its list of files in the build folder.
+manifest="$build/install_manifest.txt"
+[ -e "$manifest" ] && manifest=
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$tmp/out" >"$tmp/cpack.log" 2>&1 ||
     { cat "$tmp/cpack.log"; fail "cpack could not build the package"; }
+[ -z "$manifest" ] || rm -f "$manifest"
 deb="$tmp/out/packetscopia_${version}_$(dpkg --print-architecture).deb"
 [ -f "$deb" ] || { ls "$tmp/out"; fail "no $(basename "$deb")"; }
 
