@@ -64,6 +64,8 @@ bool EchoEngine::vbIcmpSendEcho() {
         const auto replies = std::uint16_t(ctx_.platform.icmp->sendEcho(
             s.IcmpHandle, s.TargetAddress, payload, s.RequestOptions, &s.LastReply,
             kDeclaredReplySize, kEchoTimeoutMs));
+        // A window closed during the wait gets no row of it.
+        if (!ctx_.alive()) return false;
         if (replies != 0) {
             std::uint32_t source;
             std::memcpy(&source, s.LastReply.reply.header.address, sizeof source);
