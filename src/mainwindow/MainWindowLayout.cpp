@@ -9,7 +9,9 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QFont>
+#include <QFontMetrics>
 #include <QFrame>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,10 +19,14 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionHeader>
 #include <QTabBar>
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <functional>
 
 namespace ps {
 
@@ -38,11 +44,60 @@ T* make(QWidget* parent, const char* name, int left, int top, int width, int hei
     return w;
 }
 
-QLabel* label(QWidget* parent, const char* name, const QString& caption, int left, int top, int width,
-              int height) {
+constexpr int kNarrowest = 80;  // percent of the normal width; narrower reads badly
+
+// Width the text needs in the widget's own font, ink included.
+int textNeeds(const QWidget* w, const QString& text) {
+    const QFontMetrics fm = w->fontMetrics();
+    return std::max(fm.horizontalAdvance(text), fm.boundingRect(text).right() + 1);
+}
+
+// The designed sizes were made for a font that few desktops have; the ones
+// they have instead (Liberation Sans, DejaVu Sans) run a little wider. A
+// caption that would be cut gets a slightly condensed font of its own, so
+// that it fits without moving or growing its control.
+void condenseUntil(QWidget* w, QFont f, const std::function<bool()>& fits) {
+    for (int stretch = 99; !fits() && stretch >= kNarrowest; --stretch) {
+        f.setStretch(stretch);
+        w->setFont(f);
+    }
+}
+
+// The room a header section leaves for its caption.
+int headerRoom(const QHeaderView* h, int section) {
+    QStyleOptionHeader opt;
+    opt.initFrom(h);
+    opt.rect = QRect(0, 0, h->sectionSize(section), h->height());
+    return h->style()->subElementRect(QStyle::SE_HeaderLabel, &opt, h).width();
+}
+
+// The result list's columns are made anew for every run, at fixed widths;
+// one font for all of the header, condensed as far as its tightest caption
+// needs.
+void condenseHeaderToFit(QHeaderView* h) {
+    const QFont normal = h->parentWidget()->font();
+    h->setFont(normal);
+    condenseUntil(h, normal, [h] {
+        for (int i = 0; i < h->count(); ++i) {
+            const QString text = h->model()->headerData(i, h->orientation()).toString();
+            if (textNeeds(h, text) > headerRoom(h, i)) return false;
+        }
+        return true;
+    });
+}
+
+QLabel* plainLabel(QWidget* parent, const char* name, const QString& caption, int left, int top, int width,
+                   int height) {
     auto* l = make<QLabel>(parent, name, left, top, width, height);
     l->setText(caption);
     l->setTextFormat(Qt::PlainText);
+    return l;
+}
+
+QLabel* label(QWidget* parent, const char* name, const QString& caption, int left, int top, int width,
+              int height) {
+    auto* l = plainLabel(parent, name, caption, left, top, width, height);
+    condenseUntil(l, l->font(), [l, caption] { return textNeeds(l, caption) <= l->contentsRect().width(); });
     return l;
 }
 
@@ -50,9 +105,10 @@ QLabel* label(QWidget* parent, const char* name, const QString& caption, int lef
 // wider where this font needs it, so that no text is cut off.
 QLabel* aboutLabel(QWidget* parent, const char* name, const QString& caption, int left, int top, int width,
                    int height) {
-    auto* l = label(parent, name, caption, left, top, width, height);
+    auto* l = plainLabel(parent, name, caption, left, top, width, height);
+    // The size hint counts the advance only; a last glyph's ink can reach a pixel further.
     const QSize fit = l->sizeHint();
-    l->resize(std::max(l->width(), fit.width()), std::max(l->height(), fit.height()));
+    l->resize(std::max({l->width(), fit.width(), textNeeds(l, caption)}), std::max(l->height(), fit.height()));
     return l;
 }
 
@@ -86,14 +142,17 @@ QScrollBar* spin(QWidget* parent, int index, int left, int top, int value) {
 }
 
 // "Resolve DNS Name(s)" fills the check box's designed width almost to the
-// pixel; the usual gap between box and caption would cut off its last
-// character. A narrower gap keeps the whole caption and the designed size.
-class NarrowCheckSpacing final : public QProxyStyle {
+// pixel, and "Status" its column; the usual gap between box and caption, and
+// the usual margins of a header section, would cut off their last
+// characters. Narrower gaps keep the whole captions and the designed sizes.
+class NarrowCaptionGaps final : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
     int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
         const int base = QProxyStyle::pixelMetric(metric, option, widget);
-        return metric == PM_CheckBoxLabelSpacing ? std::min(base, 2) : base;
+        if (metric == PM_CheckBoxLabelSpacing) return std::min(base, 2);
+        if (metric == PM_HeaderMargin) return std::min(base, 1);
+        return base;
     }
 };
 
@@ -164,10 +223,16 @@ void MainWindow::buildLayout() {
     chkResolveDNS = make<QCheckBox>(f, "chkResolveDNS", 4560, 720, 1905, 225);
     chkResolveDNS->setText(QStringLiteral("Resolve DNS Name(s)"));
     chkResolveDNS->setChecked(true);
-    // Owned by the window, which outlives the check box.
-    auto* checkStyle = new NarrowCheckSpacing(QApplication::style()->name());
-    checkStyle->setParent(this);
-    chkResolveDNS->setStyle(checkStyle);
+    // Owned by the window, which outlives the check box and the result list.
+    auto* gaps = new NarrowCaptionGaps(QApplication::style()->name());
+    gaps->setParent(this);
+    chkResolveDNS->setStyle(gaps);
+    condenseUntil(chkResolveDNS, chkResolveDNS->font(), [c = chkResolveDNS] {
+        QStyleOptionButton opt;
+        opt.initFrom(c);
+        opt.text = c->text();
+        return textNeeds(c, c->text()) <= c->style()->subElementRect(QStyle::SE_CheckBoxContents, &opt, c).width();
+    });
 
     lblPackets = label(f, "lblPackets", QStringLiteral("Number of Packets:"), 240, 1245, 1935, 255);
     txtPackets = field(f, "txtPackets", QStringLiteral("5"), 2160, 1125, 840, 315);
@@ -184,6 +249,12 @@ void MainWindow::buildLayout() {
 
     TreeView1 = make<QTreeWidget>(f, "TreeView1", 120, 2040, 6375, 1815);
     ListView1 = make<QTreeWidget>(f, "ListView1", 120, 3945, 6390, 1455);
+    QHeaderView* columns = ListView1->header();
+    columns->setStyle(gaps);
+    const auto fitColumns = [columns] { condenseHeaderToFit(columns); };
+    connect(ListView1->model(), &QAbstractItemModel::headerDataChanged, columns, fitColumns);
+    connect(columns, &QHeaderView::sectionResized, columns, fitColumns);
+    connect(columns, &QHeaderView::sectionCountChanged, columns, fitColumns);
 
     lblTitle = aboutLabel(f, "lblTitle", QStringLiteral("Packetscopia v1.0"), 1680, 120, 1275, 210);
     lblBy = aboutLabel(f, "lblBy", QStringLiteral("Made by the Packetscopia developers"), 3840, 120, 2475, 210);

@@ -5,6 +5,6 @@
 namespace ps {
 // The program's icon, shared by the main window and the tray.
 QIcon packetscopiaIcon();
-// The same 32 x 32 picture as an image (data/packetscopia.png is made from it).
+// The same 32 x 32 picture as an image (data/icons/32x32.png is made from it).
 QImage packetscopiaImage();
 }  // namespace ps

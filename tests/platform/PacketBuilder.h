@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -26,25 +27,27 @@ inline void setChecksum(Packet& icmp) {
 
 inline Packet icmpMessage(std::uint8_t type, std::uint8_t code, std::uint16_t id, std::uint16_t seq,
                           const Packet& body) {
-    Packet m(8, 0);
+    // Sized once: growing a short vector by insert() trips GCC 12's
+    // -Warray-bounds at -O3, a false positive.
+    Packet m(8 + body.size(), 0);
     m[0] = type;
     m[1] = code;
     put16(m, 4, id);
     put16(m, 6, seq);
-    m.insert(m.end(), body.begin(), body.end());
+    std::copy(body.begin(), body.end(), m.begin() + 8);
     setChecksum(m);
     return m;
 }
 
 inline Packet ipv4(std::uint32_t src, std::uint32_t dst, std::uint8_t ttl, std::uint8_t proto, const Packet& body) {
-    Packet p(20, 0);
+    Packet p(20 + body.size(), 0);
     p[0] = 0x45;
     put16(p, 2, std::uint16_t(20 + body.size()));
     p[8] = ttl;
     p[9] = proto;
     std::memcpy(&p[12], &src, 4);
     std::memcpy(&p[16], &dst, 4);
-    p.insert(p.end(), body.begin(), body.end());
+    std::copy(body.begin(), body.end(), p.begin() + 20);
     return p;
 }
 

@@ -22,7 +22,7 @@ TEST(AppIcon, Is32x32WithAtMost16Colours) {
 }
 
 TEST(AppIcon, DesktopPngIsTheSamePicture) {
-    const QString png = QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../../data/packetscopia.png"));
+    const QString png = QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../../data/icons/32x32.png"));
     const QImage file = QImage(png).convertToFormat(QImage::Format_ARGB32);
     ASSERT_FALSE(file.isNull()) << png.toStdString();
     EXPECT_EQ(file, packetscopiaImage()) << "run scripts/make-icon-png.py after changing the picture";

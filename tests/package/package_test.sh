@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a build folder and checks it as a user's
+# machine gets it: its fields and files, lintian and the desktop validators,
+# and the extracted program starting offscreen until its window is drawn.
+# usage: package_test.sh BUILD_DIR VERSION
+set -euo pipefail
+build=$1 version=$2
+tmp=$(mktemp -d)
+pid=
+cleanup() {
+    if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
+    exec 3<&- 2>/dev/null || true
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# CPack's install step leaves its list of files in the build folder.
+manifest="$build/install_manifest.txt"
+[ -e "$manifest" ] && manifest=
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$tmp/out" >"$tmp/cpack.log" 2>&1 ||
+    { cat "$tmp/cpack.log"; fail "cpack could not build the package"; }
+[ -z "$manifest" ] || rm -f "$manifest"
+deb="$tmp/out/packetscopia_${version}_$(dpkg --print-architecture).deb"
+[ -f "$deb" ] || { ls "$tmp/out"; fail "no $(basename "$deb")"; }
+
+# Fields
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = packetscopia ] || fail "Package: $(field Package)"
+[ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
+[ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture: $(field Architecture)"
+[ -n "$(field Maintainer)" ] || fail "no Maintainer"
+depends=$(field Depends)
+names=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/ .*//')
+# What the linker needs (found by dpkg-shlibdeps) and what Qt loads at run time.
+for dep in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 qt6-wayland fonts-liberation; do
+    grep -qxF "$dep" <<<"$names" || fail "Depends lacks $dep: $depends"
+done
+[ "$(field Description | tail -n +2 | grep -c '[a-z]')" -ge 1 ] || fail "empty extended description"
+
+# Files
+dpkg-deb -c "$deb" | awk '{print $1, $2, $6}' >"$tmp/contents"
+id=org.packetscopia.Packetscopia
+expected=(./usr/bin/packetscopia ./usr/share/applications/$id.desktop ./usr/share/metainfo/$id.metainfo.xml
+          ./usr/share/icons/hicolor/scalable/apps/$id.svg ./usr/share/doc/packetscopia/copyright
+          ./usr/share/doc/packetscopia/changelog.gz ./usr/share/man/man1/packetscopia.1.gz)
+for size in 16 22 24 32 48 64 128; do expected+=("./usr/share/icons/hicolor/${size}x${size}/apps/$id.png"); done
+for f in "${expected[@]}"; do grep -q " $f\$" "$tmp/contents" || fail "package lacks $f"; done
+grep -q '^-rwxr-xr-x root/root ./usr/bin/packetscopia$' "$tmp/contents" || fail "program not 0755 root: $(grep bin/packetscopia "$tmp/contents")"
+! grep -v ' \./usr/' "$tmp/contents" | grep -v ' \./$' || fail "files outside /usr"
+
+# Lintian, and the validators on the installed files
+lintian --fail-on error,warning "$deb" >"$tmp/lintian.log" 2>&1 || { cat "$tmp/lintian.log"; fail "lintian"; }
+dpkg-deb -x "$deb" "$tmp/root"
+out=$(desktop-file-validate "$tmp/root/usr/share/applications/$id.desktop" 2>&1) || fail "desktop-file-validate: $out"
+[ -z "$out" ] || fail "desktop-file-validate: $out"
+out=$(appstreamcli validate --no-net "$tmp/root/usr/share/metainfo/$id.metainfo.xml" 2>&1) || fail "appstreamcli: $out"
+! grep -E '^(E|W):' <<<"$out" || fail "appstreamcli: $out"
+
+# The extracted program starts: wait until its window is drawn, then end it.
+mkdir -m 700 "$tmp/runtime"
+mkfifo "$tmp/log"
+env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS QT_QPA_PLATFORM=offscreen \
+    XDG_RUNTIME_DIR="$tmp/runtime" QT_LOGGING_RULES="qt.widgets.painting=true" \
+    "$tmp/root/usr/bin/packetscopia" >/dev/null 2>"$tmp/log" &
+pid=$!
+exec 3<"$tmp/log"
+drawn=
+deadline=$((SECONDS + 60))
+while [ $SECONDS -lt $deadline ] && IFS= read -r -t 60 line <&3; do
+    if [[ $line == *'Drawing '*'name="frmMain"'* ]]; then drawn=1; break; fi
+done
+[ -n "$drawn" ] || fail "the extracted program drew no window"
+kill -0 "$pid" 2>/dev/null || fail "the extracted program ended by itself"
+kill -TERM "$pid"
+status=0
+wait "$pid" || status=$?
+pid=
+[ "$status" -eq 143 ] || fail "the extracted program ended with status $status, not by the signal"
+echo "package $(basename "$deb") checked"
