@@ -218,3 +218,33 @@ TEST(PingOperation, ClosedDuringTheOpenFailureBoxTouchesNoFieldOfTheWindow) {
         EXPECT_TRUE(h.list.rows.empty()) << trace;
     }
 }
+
+TEST(PingOperation, ClosedDuringTheSessionStartBoxStopsBeforeTheTarget) {
+    for (const bool trace : {false, true}) {
+        for (const bool name : {true, false}) {
+            PingHarness h;
+            h.fields.name = name;
+            h.fields.texts[Field::Host] = "target.lab";
+            h.fields.texts[Field::IP] = "198.18.3.2";
+            h.fields.resolve = true;
+            // The start fails, but the version it reports still passes.
+            h.sockets.startupResult = 10091;
+            h.sockets.grantedVersion.reset();
+            h.diag.sockets.WSAData.wVersion = 257;
+            h.boxes.onShow = [&](const QString&) { h.diag.ctx.stopRequested = true; };
+            trace ? h.diag.trace.TraceFrame() : h.ping();
+            SCOPED_TRACE(std::string(trace ? "trace" : "ping") + (name ? ", name mode" : ", address mode"));
+            EXPECT_EQ(h.boxes.shown, QStringList{"WSock32.dll is not responding!"});
+            EXPECT_TRUE(h.sockets.lookedUp.empty());
+            EXPECT_TRUE(h.sockets.inetAddrTexts.empty());
+            EXPECT_TRUE(h.reverse.passed.empty());
+            EXPECT_EQ(h.fields.texts[Field::Host], "target.lab");
+            EXPECT_EQ(h.fields.texts[Field::IP], "198.18.3.2");
+            EXPECT_EQ(h.icmp.creates, 0);
+            EXPECT_EQ(h.sockets.startups, 1);
+            EXPECT_EQ(h.sockets.cleanups, 1);
+            EXPECT_TRUE(h.list.rows.empty());
+            EXPECT_FALSE(h.end.status.has_value());
+        }
+    }
+}
