@@ -17,6 +17,7 @@ MainWindow::MainWindow(Diagnostics& diag, QWidget* parent) : QWidget(parent), di
     tree_ = std::make_unique<QtHistoryTree>(TreeView1);
     list_ = std::make_unique<QtResultList>(ListView1);
     wireEvents();
+    setupKeys();
     diag_.attachWindow(WindowPorts{this, this, list_.get(), tree_.get()});
 }
 
@@ -68,6 +69,8 @@ void MainWindow::runStarted() {
 void MainWindow::runEnded() {
     btnExecute->setEnabled(true);
     unsetCursor();
+    // Ready for the next target (the disabled Execute button lost the focus).
+    SetControlFocus();
 }
 
 }  // namespace ps
