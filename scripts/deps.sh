@@ -30,4 +30,4 @@ ensure_packages() {
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev fonts-liberation fontconfig)
 # What the tests, the lab, the fuzzer and the screenshots need on top.
 TEST_PACKAGES=(libgtest-dev libgmock-dev clang libclang-rt-14-dev iproute2 nftables dnsmasq-base
-               traceroute iputils-ping util-linux xvfb xdotool trayer x11-utils procps imagemagick python3)
+               traceroute iputils-ping util-linux xvfb xdotool trayer openbox x11-utils procps imagemagick python3)
