@@ -248,3 +248,29 @@ TEST(PingOperation, ClosedDuringTheSessionStartBoxStopsBeforeTheTarget) {
         }
     }
 }
+
+// One filled box is enough, whichever the mode: in name mode an empty host box
+// is this computer's own name.
+TEST(PingOperation, NameModeWithOnlyTheAddressBoxResolvesTheEmptyName) {
+    for (const bool trace : {false, true}) {
+        PingHarness h;
+        h.fields.texts[Field::Host] = "";
+        h.fields.texts[Field::IP] = "198.18.9.9";
+        h.fields.texts[Field::Packets] = "1";
+        h.sockets.hosts[""] = {fake::addr(127, 0, 0, 1)};
+        h.icmp.onRequest = [&](const fake::EchoRequest&) {
+            h.icmp.outcomes.push_back(EchoOutcome::reply(127, 0, 0, 1, 0, 1, 32, 64));
+        };
+        trace ? h.diag.trace.TraceFrame() : h.ping();
+        SCOPED_TRACE(trace ? "trace" : "ping");
+        EXPECT_TRUE(h.boxes.shown.isEmpty());
+        ASSERT_FALSE(h.sockets.lookedUp.empty());
+        const QByteArray& name = h.sockets.lookedUp.front();
+        EXPECT_EQ(qstrnlen(name.constData(), uint(name.size())), 0u);  // the empty name
+        EXPECT_EQ(h.fields.texts[Field::IP], "127.0.0.1");
+        ASSERT_EQ(h.icmp.requests.size(), 1u);
+        EXPECT_EQ(h.icmp.requests[0].destination, fake::addr(127, 0, 0, 1));
+        ASSERT_EQ(h.list.rows.size(), 1u);
+        EXPECT_EQ(h.list.rows[0].Status, "OK");
+    }
+}
