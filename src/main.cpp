@@ -5,19 +5,31 @@
 #include "platform/qt/QtServices.h"
 #include "tray/AppIcon.h"
 #include "tray/AppLifecycle.h"
+#include "tray/SingleInstance.h"
 
 #include <QApplication>
 #include <QSystemTrayIcon>
+#include <cstdio>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Packetscopia"));
     QApplication::setApplicationVersion(QStringLiteral("0.01"));
-    QApplication::setDesktopFileName(QStringLiteral("packetscopia"));
+    QApplication::setDesktopFileName(QStringLiteral("org.packetscopia.Packetscopia"));
     QApplication::setWindowIcon(ps::packetscopiaIcon());
     // The program ends through "Quit" (or, without a notification area, by
     // closing its window), not when its last window closes.
     QApplication::setQuitOnLastWindowClosed(false);
+
+    // A program already running on this display shows its window instead.
+    ps::SingleInstance instance;
+    switch (instance.start()) {
+    case ps::SingleInstance::Start::HandedOver: return 0;
+    case ps::SingleInstance::Start::NoAnswer:
+        std::fputs("Packetscopia is already running but did not answer.\n", stderr);
+        return 1;
+    case ps::SingleInstance::Start::First: break;
+    }
 
     ps::LinuxServices network;
     ps::QtMessageBoxes boxes;
@@ -32,5 +44,7 @@ int main(int argc, char** argv) {
 
     ps::AppLifecycle life(diag, QSystemTrayIcon::isSystemTrayAvailable());
     life.start();
+    QObject::connect(&instance, &ps::SingleInstance::openRequested, &life,
+                     [&life] { life.tray().OpenPacketscopia(); });
     return QApplication::exec();
 }

@@ -38,10 +38,12 @@ TrayHost::TrayHost(TrayOwner& owner, bool showIcon) : owner_(owner), showIcon_(s
     add(1, QStringLiteral("-"));
     add(10, QStringLiteral("Quit"));
 
-    // No context menu on the icon itself: the right-button notification shows
-    // mnuBar, and only outside another notification.
     trayIcon = new QSystemTrayIcon(packetscopiaIcon(), this);
     trayIcon->setToolTip(QStringLiteral("Packetscopia"));
+    // A status-notifier panel shows this menu itself, exported over D-Bus. On
+    // the X11 embedded icon the event filter below keeps Qt from popping it on
+    // a press: there the right button's release shows it, through TrayBusy.
+    trayIcon->setContextMenu(mnuBar);
     connect(trayIcon, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason r) { onActivated(int(r)); });
     // Qt's X11 embedded icon reports a click when the button goes down; the
@@ -108,6 +110,11 @@ bool TrayHost::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TrayHost::onActivated(int reason) {
+    // Only a status-notifier panel reports activations here (the embedded
+    // icon's presses never reach Qt's handler). Its context request comes as
+    // a D-Bus call that must be answered at once, and the panel shows the
+    // exported menu itself, so it opens nothing.
+    if (reason == QSystemTrayIcon::Context) return;
     const int message = tray::messageFor(QSystemTrayIcon::ActivationReason(reason));
     const std::int16_t button = message == tray::kRightButtonUp ? 2 : message == tray::kLeftButtonUp ? 1 : 0;
     pichook_MouseMove(button, 0, float(message * tray::kTwipsPerPixelX), 0.0f);

@@ -44,7 +44,7 @@ TEST_F(Tray, HostIsHiddenAndOwnsIconAndMenu) {
     EXPECT_FALSE(tray().isVisible());
     EXPECT_EQ(tray().trayIcon->toolTip(), "Packetscopia");
     EXPECT_FALSE(tray().trayIcon->icon().isNull());
-    EXPECT_EQ(tray().trayIcon->contextMenu(), nullptr);  // the notification shows the menu itself
+    EXPECT_EQ(tray().trayIcon->contextMenu(), tray().mnuBar);  // what a status-notifier panel shows
     EXPECT_EQ(tray().mnuBar->title(), "PopupMenu");
     const QList<QAction*> actions = tray().mnuBar->actions();
     ASSERT_EQ(actions.size(), 3);
@@ -110,6 +110,25 @@ TEST_F(Tray, RightReleaseShowsTheMenuAndIgnoresNestedNotifications) {
     EXPECT_FALSE(tray().TrayBusy);
     notify(514);
     EXPECT_NE(life->mainWindow(), nullptr);
+}
+
+// A status-notifier panel's calls arrive as activations, inside a D-Bus call
+// that waits for its answer: a click opens the window, a context request
+// opens nothing (the panel shows the exported menu itself).
+TEST_F(Tray, PanelActivationsOpenTheWindowAndNeverAMenu) {
+    life->mainWindow()->close();
+    int shows = 0;
+    QObject::connect(tray().mnuBar, &QMenu::aboutToShow, [&shows] { ++shows; });
+    QMenu* menu = tray().mnuBar;
+    QTimer::singleShot(0, menu, [menu] { menu->hide(); });  // a nested menu loop would end here
+    emit tray().trayIcon->activated(QSystemTrayIcon::Context);
+    EXPECT_EQ(shows, 0);
+    EXPECT_EQ(life->mainWindow(), nullptr);
+    EXPECT_FALSE(tray().TrayBusy);
+    emit tray().trayIcon->activated(QSystemTrayIcon::Trigger);
+    ASSERT_NE(life->mainWindow(), nullptr);
+    EXPECT_TRUE(life->mainWindow()->isVisible());
+    EXPECT_EQ(shows, 0);
 }
 
 TEST_F(Tray, ChosenEntryHasRunWhenTheMenuReturns) {
