@@ -23,6 +23,8 @@ namespace {
 constexpr int LinesPerTarget = 9;  // a 9-request ping: a branch of 10 nodes
 constexpr int Measured = 300;
 constexpr int Rounds = 5;
+// A reply as a run adds it: its line counts in the target's totals.
+const EchoLine Reply{EchoLine::Status::Ok, 1};
 
 struct Figures {
     double addUs;    // the Add call alone
@@ -38,7 +40,7 @@ void pingRun(MainWindow& w, fake::Harness& h, const QString& host, int lines) {
     for (int i = 1; i <= lines; ++i) {
         h.state().CurrentRow = ResultRow{QString::number(i), QStringLiteral("OK"), QStringLiteral("198.18.0.1"),
                                          host, QStringLiteral("1")};
-        h.diag.results.AddPingMsg(QStringLiteral("  Reply: Bytes = 32 RTT = 1ms TTL = 64"));
+        h.diag.results.AddPingMsg(QStringLiteral("  Reply: Bytes = 32 RTT = 1ms TTL = 64"), Reply);
     }
 }
 
@@ -72,7 +74,7 @@ Figures measure(int nodes) {
             h.state().NewRun = 1;
             QElapsedTimer clock;
             clock.start();
-            h.diag.results.AddPingMsg(QStringLiteral("  Reply: Bytes = 32 RTT = 1ms TTL = 64"));
+            h.diag.results.AddPingMsg(QStringLiteral("  Reply: Bytes = 32 RTT = 1ms TTL = 64"), Reply);
             QApplication::processEvents();
             first.push_back(double(clock.nsecsElapsed()) / 1000.0);
         }
@@ -85,7 +87,7 @@ Figures measure(int nodes) {
         for (int i = 0; i < Measured; ++i) {
             QElapsedTimer one;
             one.start();
-            h.diag.results.AddPingMsg(QStringLiteral("  Reply: Bytes = 32 RTT = 1ms TTL = 64"));
+            h.diag.results.AddPingMsg(QStringLiteral("  Reply: Bytes = 32 RTT = 1ms TTL = 64"), Reply);
             addNs += one.nsecsElapsed();
             QApplication::processEvents();
         }

@@ -1,53 +1,121 @@
 #!/usr/bin/env bash
-# Makes the README's screenshots, one per tab, under a virtual X server with
-# trayer as the notification area. It only shows the program: nothing is run
-# and no network is touched.
-# usage: scripts/screenshots.sh [OUTPUT_DIR]   (default docs/screenshots)
+# Makes the README's screenshots: each tab with the results of a real run,
+# the result list's menu and a target's totals. Everything runs inside the
+# network lab of the tests (tests/lab/lab.sh, as root): a virtual X server with
+# trayer as the notification area and the program itself live in the lab's
+# client namespace and reach only the lab's own hosts. The lab is taken down
+# again at the end, whatever happens.
+# usage: sudo scripts/screenshots.sh [OUTPUT_DIR]   (default docs/screenshots)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-out=${1:-docs/screenshots}
+
+# ---------------------------------------------------------------- inside the lab
+if [ "${1:-}" = --in-lab ]; then
+    out=$2 program=$3
+    tmp=$(mktemp -d)
+    pids=()
+    cleanup() {
+        local p
+        for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+        for p in "${pids[@]}"; do timeout 5 tail --pid="$p" -f /dev/null 2>/dev/null || kill -9 "$p" 2>/dev/null || true; done
+        rm -rf "$tmp"
+    }
+    trap cleanup EXIT
+
+    mkfifo "$tmp/display"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" 2>/dev/null &
+    pids+=($!)
+    read -r -t 20 display <"$tmp/display"
+    export DISPLAY=":$display" XDG_RUNTIME_DIR="$tmp/runtime"
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+    unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY QT_QPA_PLATFORM
+
+    trayer --edge top --align right --widthtype request --height 24 --transparent false --SetDockType true \
+        >/dev/null 2>&1 &
+    pids+=($!)
+    timeout 10 xdotool search --sync --class trayer >/dev/null
+
+    "$program" >/dev/null 2>&1 &
+    pids+=($!)
+    win=$(timeout 20 xdotool search --sync --onlyvisible --name '^Packetscopia$' | head -1)
+    eval "$(xdotool getwindowgeometry --shell "$win")"  # X Y WIDTH HEIGHT of the client area
+
+    # Points of the window, in pixels from its client area's corner.
+    at() { xdotool mousemove $((X + $1)) $((Y + $2)); }
+    click() { at "$1" "$2"; xdotool click "${3:-1}"; }
+    tab() {  # the tab's caption, clicked
+        case $1 in ping) click 30 22 ;; trace) click 78 22 ;; dns) click 129 22 ;; about) click 179 22 ;; esac
+    }
+    # The picture of the views and the status bar, where results, menus and
+    # tooltips appear (the caret's blinking is outside it).
+    snap() { import -window root -crop 440x280+$((X + 20))+$((Y + 165)) rgb:- | md5sum; }
+    # After an action: waits until that picture differs from the one before,
+    # then until it stays the same for a second (a run has ended, a menu or
+    # tooltip is up). Bounded to 25 seconds.
+    act() {
+        local before prev="" cur same=0 i
+        before=$(snap)
+        "$@"
+        for i in $(seq 1 100); do
+            cur=$(snap)
+            if [ -n "$before" ]; then
+                [ "$cur" != "$before" ] && before=""
+            elif [ "$cur" = "$prev" ]; then
+                same=$((same + 1))
+                [ $same -ge 4 ] && return 0
+            else
+                same=0
+            fi
+            prev=$cur
+            sleep 0.25
+        done
+        echo "screenshots: no settled change after: $*" >&2
+        return 1
+    }
+    shot() {
+        import -window root -crop "${WIDTH}x${HEIGHT}+$X+$Y" "$out/$1.png"
+        echo "wrote $out/$1.png"
+    }
+    run() {  # the target typed into the host name box, then Execute
+        click 212 67
+        xdotool key ctrl+a
+        xdotool type --delay 20 "$1"
+        click 415 68
+    }
+
+    tab ping  # shown at the start already
+    act run "$LAB_TARGET_NAME"
+    shot ping
+    act at 60 183  # over the target's line: its totals
+    shot ping-totals
+    at 440 30
+    act click 120 328 3  # right click on the list's first row
+    shot list-menu
+    xdotool key Escape
+
+    act tab trace
+    act run "$LAB_TARGET_NAME"
+    shot trace
+
+    act tab dns
+    act run "$LAB_TARGET_NAME"
+    shot dns
+
+    act tab about
+    shot about
+    exit 0
+fi
+
+# ---------------------------------------------------------------- outside
+out=$(realpath -m "${1:-docs/screenshots}")
+[ "$(id -u)" -eq 0 ] || { echo "screenshots: run as root: the network lab needs it" >&2; exit 1; }
 source scripts/deps.sh
-ensure_packages "${BUILD_PACKAGES[@]}" xvfb trayer xdotool x11-utils imagemagick
+ensure_packages "${BUILD_PACKAGES[@]}" xvfb trayer xdotool x11-utils imagemagick iproute2 nftables dnsmasq-base \
+    traceroute iputils-ping util-linux
 
 cmake -S . -B build-screenshots -G Ninja -DCMAKE_BUILD_TYPE=Release -DPACKETSCOPIA_TESTS=OFF \
     -DPACKETSCOPIA_BENCH=OFF >/dev/null
 cmake --build build-screenshots --target packetscopia
 mkdir -p "$out"
-
-tmp=$(mktemp -d)
-pids=()
-cleanup() {
-    local p
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    for p in "${pids[@]}"; do timeout 5 tail --pid="$p" -f /dev/null 2>/dev/null || kill -9 "$p" 2>/dev/null || true; done
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
-
-mkfifo "$tmp/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" 2>/dev/null &
-pids+=($!)
-read -r -t 20 display <"$tmp/display"
-export DISPLAY=":$display" XDG_RUNTIME_DIR="$tmp/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY QT_QPA_PLATFORM
-
-trayer --edge top --align right --widthtype request --height 24 --transparent false --SetDockType true \
-    >/dev/null 2>&1 &
-pids+=($!)
-timeout 10 xdotool search --sync --class trayer >/dev/null
-
-./build-screenshots/src/packetscopia >/dev/null 2>&1 &
-pids+=($!)
-win=$(timeout 20 xdotool search --sync --onlyvisible --name '^Packetscopia$' | head -1)
-eval "$(xdotool getwindowgeometry --shell "$win")"
-
-# The mouse wheel over the tab strip moves to the next tab.
-xdotool mousemove $((X + 30)) $((Y + 22))
-for tab in ping trace dns about; do
-    xdotool mousemove $((X + 30)) $((Y + 22))
-    sleep 0.5  # let the window repaint before the shot
-    import -window "$win" "$out/$tab.png"
-    echo "wrote $out/$tab.png"
-    xdotool click 5
-done
+bash tests/lab/lab.sh run -- bash "$PWD/scripts/screenshots.sh" --in-lab "$out" \
+    "$PWD/build-screenshots/src/packetscopia"

@@ -41,6 +41,7 @@ int main(int argc, char** argv) {
     services.yield = &yield;
     services.end = &end;
     ps::Diagnostics diag(services);
+    network.serve(diag.ctx);
 
     ps::AppLifecycle life(diag, QSystemTrayIcon::isSystemTrayAvailable());
     life.start();

@@ -23,12 +23,20 @@ void DnsOperation::DNSFrame() {
     if (fields.nameMode()) {
         s.StartTick = ticks.tickCount();
         ctx_.names->vbGetHostByName();
+        if (!ctx_.alive()) {
+            ctx_.sockets->vbWSACleanup();
+            return;
+        }
         status = fields.text(Field::IP) == QStringLiteral("?.?.?.?") ? QStringLiteral("error")
                                                                       : QStringLiteral("OK");
         s.EndTick = ticks.tickCount();
     } else {
         // DNSLookup takes the ticks around the reverse lookup itself.
         const QString name = ctx_.names->DNSLookup(fields.text(Field::IP));
+        if (!ctx_.alive()) {
+            ctx_.sockets->vbWSACleanup();
+            return;
+        }
         fields.setText(Field::Host, name);
         status = name.isEmpty() ? QStringLiteral("error") : QStringLiteral("OK");
     }

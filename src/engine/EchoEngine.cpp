@@ -64,6 +64,8 @@ bool EchoEngine::vbIcmpSendEcho() {
         const auto replies = std::uint16_t(ctx_.platform.icmp->sendEcho(
             s.IcmpHandle, s.TargetAddress, payload, s.RequestOptions, &s.LastReply,
             kDeclaredReplySize, kEchoTimeoutMs));
+        // A window closed during the wait gets no row of it.
+        if (!ctx_.alive()) return false;
         if (replies != 0) {
             std::uint32_t source;
             std::memcpy(&source, s.LastReply.reply.header.address, sizeof source);
@@ -85,7 +87,7 @@ bool EchoEngine::vbIcmpSendEcho() {
             s.CurrentRow.Address = f.text(Field::IP);
             s.CurrentRow.HostName = f.text(Field::Host);
             s.CurrentRow.Milliseconds = QStringLiteral("0");
-            ctx_.results->AddPingMsg(QStringLiteral("Timeout"));
+            ctx_.results->AddPingMsg(QStringLiteral("Timeout"), EchoLine{EchoLine::Status::Timeout});
         }
         if (!ctx_.alive()) return false;
     }

@@ -24,6 +24,10 @@ bool resolveName(RunContext& ctx, AddMsg add) {
     RunState& s = ctx.state;
     const FormFields& f = *ctx.ui.fields;
     ctx.names->vbGetHostByName();
+    if (!ctx.alive()) {
+        ctx.sockets->vbWSACleanup();
+        return false;
+    }
     if (f.text(Field::IP) != QStringLiteral("?.?.?.?")) return true;
     ++s.RowCounter;
     s.CurrentRow.Number = QString::number(s.RowCounter);

@@ -27,7 +27,14 @@ void PingOperation::PingFrame() {
         if (!echotarget::resolveName(ctx_, &ResultsPresenter::AddPingMsg)) return;
     } else {
         s.TargetAddress = ctx_.platform.sockets->inetAddr(f.text(Field::IP).toLocal8Bit());
-        if (f.resolveDns()) f.setText(Field::Host, ctx_.names->DNSLookup(f.text(Field::IP)));
+        if (f.resolveDns()) {
+            const QString name = ctx_.names->DNSLookup(f.text(Field::IP));
+            if (!ctx_.alive()) {
+                ctx_.sockets->vbWSACleanup();
+                return;
+            }
+            f.setText(Field::Host, name);
+        }
     }
 
     if (!echotarget::openHandle(ctx_)) return;

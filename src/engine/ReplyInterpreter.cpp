@@ -73,12 +73,13 @@ bool ReplyInterpreter::GetRCode() {
     if (reply.status != 0) {
         // The row names this reply's own status rather than the previous row's.
         s.CurrentRow.Status = text;
-        ctx_.results->AddPingMsg(QStringLiteral("  Reply: ") + ReplyMessage);
+        ctx_.results->AddPingMsg(QStringLiteral("  Reply: ") + ReplyMessage, EchoLine{EchoLine::Status::Error});
     } else {
         s.CurrentRow.Status = QStringLiteral("OK");
         ctx_.results->AddPingMsg(QStringLiteral("  Reply: Bytes = ") + QString::number(reply.dataSize) +
-                                 QStringLiteral(" RTT = ") + rtt + QStringLiteral("ms TTL = ") +
-                                 QString::number(reply.options.ttl));
+                                     QStringLiteral(" RTT = ") + rtt + QStringLiteral("ms TTL = ") +
+                                     QString::number(reply.options.ttl),
+                                 EchoLine{EchoLine::Status::Ok, reply.roundTripTime});
     }
     return ctx_.alive();
 }

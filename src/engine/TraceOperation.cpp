@@ -40,7 +40,12 @@ void TraceOperation::TraceFrame() {
         if (!echotarget::resolveName(ctx_, &ResultsPresenter::AddTraceMsg)) return;
     } else {
         s.TargetAddress = ctx_.platform.sockets->inetAddr(f.text(Field::IP).toLocal8Bit());
-        f.setText(Field::Host, f.resolveDns() ? ctx_.names->DNSLookup(f.text(Field::IP)) : QString());
+        const QString name = f.resolveDns() ? ctx_.names->DNSLookup(f.text(Field::IP)) : QString();
+        if (!ctx_.alive()) {
+            ctx_.sockets->vbWSACleanup();
+            return;
+        }
+        f.setText(Field::Host, name);
     }
 
     if (!echotarget::openHandle(ctx_)) return;

@@ -16,6 +16,10 @@ MainWindow::MainWindow(Diagnostics& diag, QWidget* parent) : QWidget(parent), di
     buildLayout();
     tree_ = std::make_unique<QtHistoryTree>(TreeView1);
     list_ = std::make_unique<QtResultList>(ListView1);
+    // A failed save is told in a box of the program's own, like every other failure.
+    auto box = [this](const QString& text) { diag_.ctx.showMessage(text); };
+    listMenu_ = std::make_unique<ResultsMenu>(ListView1, ResultsMenu::Kind::List, saveDialog, box);
+    treeMenu_ = std::make_unique<ResultsMenu>(TreeView1, ResultsMenu::Kind::Tree, saveDialog, box);
     wireEvents();
     setupKeys();
     diag_.attachWindow(WindowPorts{this, this, list_.get(), tree_.get()});

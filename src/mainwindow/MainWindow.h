@@ -4,6 +4,7 @@
 // mode, tabs and per-tab settings), each group in a file of its own.
 #include "engine/Diagnostics.h"
 #include "engine/FormPorts.h"
+#include "mainwindow/ResultViews.h"
 
 #include <QWidget>
 #include <array>
@@ -62,6 +63,12 @@ public:
     void SetOptions(std::int16_t idx);
     void SetControlFocus();
 
+    // Asks for the file of Save As (the file dialog; tests put their own here).
+    SaveDialog saveDialog = askSaveFileName;
+    // The context menus of ListView1 and TreeView1.
+    ResultsMenu* listMenu() const { return listMenu_.get(); }
+    ResultsMenu* treeMenu() const { return treeMenu_.get(); }
+
     // Enables or disables the tray menu's "Open Packetscopia" (set by the owner).
     std::function<void(bool)> setOpenEntryEnabled;
 
@@ -117,6 +124,9 @@ private:
     Diagnostics& diag_;
     std::unique_ptr<QtHistoryTree> tree_;
     std::unique_ptr<QtResultList> list_;
+    // Gone before the views: a view that is being destroyed still signals.
+    std::unique_ptr<ResultsMenu> listMenu_;
+    std::unique_ptr<ResultsMenu> treeMenu_;
 };
 
 // Twips to logical pixels (15 twips per pixel).

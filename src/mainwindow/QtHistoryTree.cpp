@@ -1,13 +1,24 @@
 #include "mainwindow/QtHistoryTree.h"
 
+#include "mainwindow/ResultViews.h"
+
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
+#include <memory>
 
 namespace ps {
 
 namespace {
 constexpr int KeyRole = Qt::UserRole;
-}
+
+// A node of the tree. A target's node also keeps the totals of the request
+// lines under it, so they go when the branch goes.
+class Node final : public QTreeWidgetItem {
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+    std::unique_ptr<EchoTotals> totals;
+};
+}  // namespace
 
 QtHistoryTree::QtHistoryTree(QTreeWidget* view) : view_(view) {
     view_->setColumnCount(1);
@@ -16,12 +27,13 @@ QtHistoryTree::QtHistoryTree(QTreeWidget* view) : view_(view) {
     view_->setUniformRowHeights(true);
     view_->setRootIsDecorated(false);
     view_->setSelectionMode(QAbstractItemView::SingleSelection);
+    followNewestRow(view_);
 }
 
 QString QtHistoryTree::keyOf(const QTreeWidgetItem* item) { return item->data(0, KeyRole).toString(); }
 
 QTreeWidgetItem* QtHistoryTree::make(const QString& key, const QString& text) {
-    auto* item = new QTreeWidgetItem(QStringList{text});
+    auto* item = new Node(QStringList{text});
     item->setData(0, KeyRole, key);
     index_.insert(key, item);
     return item;
@@ -45,6 +57,18 @@ bool QtHistoryTree::addChild(const QString& parentKey, const QString& key, const
     QTreeWidgetItem* parent = index_.value(parentKey);
     if (!parent) return false;
     parent->addChild(make(key, text));
+    return true;
+}
+
+bool QtHistoryTree::addEchoLine(const QString& parentKey, const QString& key, const QString& text,
+                                const EchoLine& line) {
+    if (!addChild(parentKey, key, text)) return false;
+    auto* parent = static_cast<Node*>(index_.value(parentKey));  // every item is made by make()
+    if (!parent->totals) parent->totals = std::make_unique<EchoTotals>();
+    parent->totals->add(line);
+    // Kept as the item's tooltip at once, so the totals are there when asked
+    // for, whoever asks.
+    parent->setToolTip(0, parent->totals->text());
     return true;
 }
 

@@ -20,6 +20,8 @@ public:
     void remove(const QString& key) override;
     bool addTopLevel(const QString& key, const QString& text) override;
     bool addChild(const QString& parentKey, const QString& key, const QString& text) override;
+    bool addEchoLine(const QString& parentKey, const QString& key, const QString& text,
+                     const EchoLine& line) override;
     void clear() override;
 
     // The item of `key`, or null.

@@ -1,6 +1,7 @@
 #include "mainwindow/QtResultList.h"
 
 #include "mainwindow/MainWindow.h"
+#include "mainwindow/ResultViews.h"
 
 #include <QHeaderView>
 #include <QTreeWidget>
@@ -17,6 +18,9 @@ QtResultList::QtResultList(QTreeWidget* view) : view_(view) {
     view_->header()->setStretchLastSection(false);
     view_->header()->setSectionsMovable(false);
     view_->setColumnCount(0);
+    // Several rows can be selected to copy them (Ctrl+A selects all).
+    view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    followNewestRow(view_);
 }
 
 void QtResultList::clearColumns() { view_->setColumnCount(0); }

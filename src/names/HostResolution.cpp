@@ -27,12 +27,16 @@ void HostResolution::vbGetHostByName() {
     const QByteArray buffer = HostBuffer.toLocal8Bit();
 
     SocketsLibrary& sockets = *ctx_.platform.sockets;
-    if (!sockets.getHostByName(buffer)) {
+    // A window closed during a lookup is written to no more.
+    const bool first = sockets.getHostByName(buffer).has_value();
+    if (!ctx_.alive()) return;
+    if (!first) {
         fields.setText(Field::IP, kNotFound);
         return;
     }
     // The entry of the second call is the one read.
     const auto entry = sockets.getHostByName(buffer);
+    if (!ctx_.alive()) return;
     if (!entry || entry->empty()) {
         fields.setText(Field::IP, kNotFound);
         return;

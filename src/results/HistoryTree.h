@@ -1,4 +1,6 @@
 #pragma once
+#include "results/EchoTotals.h"
+
 #include <QString>
 
 namespace ps {
@@ -18,6 +20,11 @@ public:
     // Appends a node as the last child of `parentKey`; false when the key is
     // taken or the parent does not exist.
     virtual bool addChild(const QString& parentKey, const QString& key, const QString& text) = 0;
+    // As addChild, for a ping's request line: the line also counts in the
+    // totals that its parent shows. Totals belong to the parent node and go
+    // with it.
+    virtual bool addEchoLine(const QString& parentKey, const QString& key, const QString& text,
+                             const EchoLine& line) = 0;
     virtual void clear() = 0;
 };
 

@@ -35,18 +35,19 @@ void ResultsPresenter::SetupListView() {
 // advances until the key is free, which keeps the line. The loop ends: at most
 // count() keys can be taken.
 static void addMessageNode(HistoryTree& tree, long long& counter, const QString& parentKey,
-                           const QString& targetKey, const QString& msg) {
+                           const QString& targetKey, const QString& msg, const EchoLine* echo) {
     for (int tries = tree.count() + 1; tries >= 0; --tries) {
         ++counter;
         const QString key = targetKey + QStringLiteral(" ") + (QStringLiteral(" ") + QString::number(counter));
         if (tree.contains(key)) continue;
-        tree.addChild(parentKey, key, msg);
+        if (echo) tree.addEchoLine(parentKey, key, msg, *echo);
+        else tree.addChild(parentKey, key, msg);
         return;
     }
 }
 
 static void addMessage(RunContext& ctx, std::array<long long, 3>& counters, const AddRules& rules,
-                       const QString& msg) {
+                       const QString& msg, const EchoLine* echo = nullptr) {
     FormFields* fields = ctx.ui.fields;
     ResultList* list = ctx.ui.list;
     HistoryTree* tree = ctx.ui.tree;
@@ -69,7 +70,7 @@ static void addMessage(RunContext& ctx, std::array<long long, 3>& counters, cons
         if (s.NewRun == 1) {
             tree->remove(targetKey);
         } else {
-            addMessageNode(*tree, counter, targetKey, targetKey, msg);
+            addMessageNode(*tree, counter, targetKey, targetKey, msg, echo);
             found = true;
         }
     }
@@ -78,11 +79,15 @@ static void addMessage(RunContext& ctx, std::array<long long, 3>& counters, cons
     if (!found) {
         ++counter;
         tree->addTopLevel(targetKey, host + QStringLiteral(" (") + address + QStringLiteral(")"));
-        if (rules.messageUnderNewTarget) addMessageNode(*tree, counter, targetKey, targetKey, msg);
+        if (rules.messageUnderNewTarget) addMessageNode(*tree, counter, targetKey, targetKey, msg, echo);
     }
 }
 
 void ResultsPresenter::AddPingMsg(const QString& msg) { addMessage(ctx_, NodeCounter, PingRules, msg); }
+
+void ResultsPresenter::AddPingMsg(const QString& msg, const EchoLine& line) {
+    addMessage(ctx_, NodeCounter, PingRules, msg, &line);
+}
 
 void ResultsPresenter::AddTraceMsg(const QString& msg) { addMessage(ctx_, NodeCounter, TraceRules, msg); }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/RunContext.h"
+#include "results/EchoTotals.h"
 #include <QString>
 #include <array>
 
@@ -13,6 +14,9 @@ public:
 
     void SetupListView();
     void AddPingMsg(const QString& msg);
+    // A request line of a ping: a reply or a time-out, which the target's
+    // totals count.
+    void AddPingMsg(const QString& msg, const EchoLine& line);
     void AddTraceMsg(const QString& msg);
     void AddDNSMsg(const QString& msg);
 

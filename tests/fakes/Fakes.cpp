@@ -141,7 +141,7 @@ bool Tree::addTopLevel(const QString& key, const QString& text) {
         ++refusedAdds;
         return false;
     }
-    nodes.insert(key, Node{key, text, {}, {}});
+    nodes.insert(key, Node{key, text, {}, {}, {}});
     top << key;
     return true;
 }
@@ -151,9 +151,22 @@ bool Tree::addChild(const QString& parentKey, const QString& key, const QString&
         ++refusedAdds;
         return false;
     }
-    nodes.insert(key, Node{key, text, parentKey, {}});
+    nodes.insert(key, Node{key, text, parentKey, {}, {}});
     nodes[parentKey].children << key;
     return true;
+}
+
+bool Tree::addEchoLine(const QString& parentKey, const QString& key, const QString& text, const EchoLine& line) {
+    if (!addChild(parentKey, key, text)) return false;
+    auto& totals = nodes[parentKey].totals;
+    if (!totals) totals.emplace();
+    totals->add(line);
+    return true;
+}
+
+QString Tree::totalsText(const QString& key) const {
+    const auto it = nodes.find(key);
+    return it != nodes.end() && it->totals ? it->totals->text() : QString();
 }
 
 namespace {

@@ -173,12 +173,17 @@ public:
     struct Node {
         QString key, text, parent;  // parent empty for the top level
         QStringList children;
+        std::optional<EchoTotals> totals;  // set by its first request line
     };
     int count() const override { return int(nodes.size()); }
     bool contains(const QString& key) const override { return nodes.contains(key); }
     void remove(const QString& key) override;
     bool addTopLevel(const QString& key, const QString& text) override;
     bool addChild(const QString& parentKey, const QString& key, const QString& text) override;
+    bool addEchoLine(const QString& parentKey, const QString& key, const QString& text,
+                     const EchoLine& line) override;
+    // The totals text of `key`, empty when it has none.
+    QString totalsText(const QString& key) const;
     void clear() override {
         nodes.clear();
         top.clear();

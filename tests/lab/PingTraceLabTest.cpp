@@ -24,6 +24,7 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -89,6 +90,11 @@ struct LabProgram {
         }
         return out;
     }
+    // The tooltip of the first branch: a ping's totals.
+    QString totals() {
+        QTreeWidgetItem* top = control<QTreeWidget>("TreeView1")->topLevelItem(0);
+        return top ? top->data(0, Qt::ToolTipRole).toString() : QString();
+    }
     // The history tree: each branch's text, then its lines indented by two blanks.
     QStringList tree() {
         auto* tree = control<QTreeWidget>("TreeView1");
@@ -126,14 +132,23 @@ void expectPingOfTarget(LabProgram& p, int n) {
     const auto rows = p.rows();
     ASSERT_EQ(int(rows.size()), n);
     QStringList expectedTree{name + " (" + address + ")"};
+    int minMs = 1 << 30, maxMs = 0, sumMs = 0;
     for (int i = 0; i < n; ++i) {
         EXPECT_EQ(rows[i].mid(0, 4), (QStringList{QString::number(i + 1), "OK", address, name}));
         bool number = false;
         const int ms = rows[i][4].toInt(&number);
         EXPECT_TRUE(number && ms >= 0 && ms < 2700) << rows[i][4].toStdString();
         expectedTree << "    Reply: Bytes = 32 RTT = " + rows[i][4] + "ms TTL = 61";
+        minMs = std::min(minMs, ms);
+        maxMs = std::max(maxMs, ms);
+        sumMs += ms;
     }
     EXPECT_EQ(p.tree(), expectedTree);
+    EXPECT_EQ(p.totals(), QString("%1 sent, %1 received, 0% loss\nround trip min/avg/max %2/%3/%4 ms")
+                              .arg(n)
+                              .arg(minMs)
+                              .arg((2 * sumMs + n) / (2 * n))
+                              .arg(maxMs));
     EXPECT_TRUE(p.closer.texts.isEmpty()) << p.closer.texts.join('|').toStdString();
 }
 
@@ -162,6 +177,7 @@ TEST(PingTraceLab, PingOfARejectedHostShowsItsStatus) {
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].mid(0, 4), (QStringList{"1", "Dest Host Not Reachable", address, "rejected"}));
     EXPECT_EQ(p.tree(), (QStringList{"rejected (" + address + ")", "    Reply: Dest Host Not Reachable (11003)"}));
+    EXPECT_EQ(p.totals(), "1 sent, 0 received, 100% loss");
 }
 
 TEST(PingTraceLab, PingIntoSilenceTimesOut) {
@@ -177,6 +193,7 @@ TEST(PingTraceLab, PingIntoSilenceTimesOut) {
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0], (QStringList{"1", "timeout", address, "quiet", "0"}));
     EXPECT_EQ(p.tree(), (QStringList{"quiet (" + address + ")", "  Timeout"}));
+    EXPECT_EQ(p.totals(), "1 sent, 0 received, 100% loss");
 }
 
 TEST(PingTraceLab, TraceMatchesTheSystemTraceroute) {

@@ -6,6 +6,9 @@
 #
 #   client --- r1 --- r2 --- r3 --- target (+ dnsmasq, + responder behind a TUN)
 #
+# Two more names enter the client's network with a name server that never
+# answers: PREFIX-deaddns (1 s, one attempt) and PREFIX-stuckdns (5 s, two).
+#
 # Addresses come only from 198.18.0.0/15, there is no default route anywhere and
 # every link is a veth pair created inside the namespaces themselves.
 set -uo pipefail
@@ -41,7 +44,7 @@ done
 
 # Labs whose script was killed outright (no trap ran) are removed here.
 for ns in $(ip netns list 2>/dev/null | awk '{print $1}'); do
-    if [[ $ns =~ ^ps([0-9]+)-(client|r1|r2|r3|target)$ ]] && ! kill -0 "${BASH_REMATCH[1]}" 2>/dev/null; then
+    if [[ $ns =~ ^ps([0-9]+)-(client|r1|r2|r3|target|deaddns|stuckdns)$ ]] && ! kill -0 "${BASH_REMATCH[1]}" 2>/dev/null; then
         for pid in $(ip netns pids "$ns" 2>/dev/null); do kill -KILL "$pid" 2>/dev/null; done
         ip netns del "$ns" 2>/dev/null
         rm -rf "/etc/netns/$ns" "/tmp/ps${BASH_REMATCH[1]}-lab."*
@@ -50,6 +53,7 @@ done
 
 P="ps$$"                      # unique per run: two labs can coexist
 NS=("$P-client" "$P-r1" "$P-r2" "$P-r3" "$P-target")
+ALIASES=("$P-deaddns" "$P-stuckdns")   # the client's network under other names
 TMP=$(mktemp -d "/tmp/$P-lab.XXXXXX")
 
 # ---------------------------------------------------------------- teardown
@@ -66,7 +70,7 @@ teardown() {
         done
         for pid in $(ip netns pids "$ns" 2>/dev/null); do kill -KILL "$pid" 2>/dev/null; done
     done
-    for ns in "${NS[@]}"; do
+    for ns in "${ALIASES[@]}" "${NS[@]}"; do
         ip netns del "$ns" 2>/dev/null
         rm -rf "/etc/netns/$ns"
     done
@@ -91,6 +95,7 @@ MULTI1=198.18.4.5;  MULTI2=198.18.4.6    # the two A records of one name
 LONGADDR=198.18.4.7                      # A record of a name longer than 64 characters
 ARPFAIL=198.18.4.99                      # on r3's last link, nobody has it
 SILENT=198.18.7.1                        # dropped at r3 without an answer
+DEADDNS=198.18.7.53                      # a name server in that silence
 RESP_NET=198.18.8                        # the responder's /24 behind the TUN
 DOMAIN=lab.test
 LONGNAME="$(printf 'a%.0s' $(seq 40)).$(printf 'b%.0s' $(seq 20)).$DOMAIN"   # 70 characters
@@ -168,6 +173,17 @@ table ip lab {
 EOF
 x in_ns "$P-r3" nft -f "$TMP/r3.nft"
 
+# A name server that never answers, for waits on the resolver: the same
+# network as the client (a second name for its namespace, so that
+# ip netns exec mounts other files over /etc), with the same hosts file.
+for alias in "${ALIASES[@]}"; do
+    x touch "/run/netns/$alias"
+    x mount --bind "/run/netns/$P-client" "/run/netns/$alias"
+    x cp -a "/etc/netns/$P-client" "/etc/netns/$alias"
+done
+printf 'nameserver %s\noptions timeout:1 attempts:1\n' "$DEADDNS" > "/etc/netns/$P-deaddns/resolv.conf"
+printf 'nameserver %s\noptions timeout:5 attempts:2\n' "$DEADDNS" > "/etc/netns/$P-stuckdns/resolv.conf"
+
 # ---------------------------------------------------------------- DNS
 hr=(--host-record="r1.$DOMAIN,$R1_IN" --host-record="r2.$DOMAIN,$R2_IN"
     --host-record="r3.$DOMAIN,$R3_IN" --host-record="target.$DOMAIN,$TARGET"
@@ -209,6 +225,7 @@ in_ns "$P-client" env QT_QPA_PLATFORM=offscreen \
     LAB_REJECT_PORT_ADDR=198.18.6.4 LAB_REJECT_NETPROHIB_ADDR=198.18.6.5 \
     LAB_REJECT_HOSTPROHIB_ADDR=198.18.6.6 LAB_REJECT_ADMIN_ADDR=198.18.6.7 \
     LAB_ARPFAIL_ADDR="$ARPFAIL" LAB_SILENT_ADDR="$SILENT" LAB_DNS_ADDR="$TARGET" \
+    LAB_DEAD_DNS_NS="$P-deaddns" LAB_STUCK_DNS_NS="$P-stuckdns" LAB_DEAD_DNS_ADDR="$DEADDNS" \
     LAB_HOSTNAME="$(hostname)" LAB_RESPONDER_NET="$RESP_NET.0/24" \
     LAB_RESPONDER_ADDR="$RESP_NET.1" LAB_RESPONDER_DUP_ADDR="$RESP_NET.2" \
     LAB_RESPONDER_DAMAGED_ADDR="$RESP_NET.3" LAB_RESPONDER_FOREIGN_ADDR="$RESP_NET.4" \

@@ -1,4 +1,5 @@
 #include "platform/qt/PacedYield.h"
+#include "UiTest.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -7,12 +8,12 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTest>
 #include <QTreeWidget>
 #include <QWidget>
 #include <gtest/gtest.h>
 
 using ps::PacedYield;
+using ps::test::waitFor;
 
 namespace {
 
@@ -37,7 +38,7 @@ TEST(PacedYield, RepaintsAtMostOncePerFrameAndPaintsTheLastStateLater) {
     Counter w;
     w.resize(100, 100);
     w.show();
-    QTRY_VERIFY(w.paints > 0);
+    ASSERT_TRUE(waitFor([&] { return w.paints > 0; }));
     w.paints = 0;
 
     QElapsedTimer clock;
@@ -50,7 +51,7 @@ TEST(PacedYield, RepaintsAtMostOncePerFrameAndPaintsTheLastStateLater) {
     const qint64 ms = clock.elapsed();
     EXPECT_LE(w.paints, ms / 16 + 2) << ms << " ms";
     // Held back, not lost: the run is over and the window catches up.
-    QTRY_COMPARE(w.shown, 2000);
+    EXPECT_TRUE(waitFor([&] { return w.shown == 2000; })) << "shown " << w.shown;
 }
 
 TEST(PacedYield, EventsOtherThanRepaintsAreProcessedAtEveryYield) {
@@ -69,12 +70,12 @@ TEST(PacedYield, OutsideAYieldNothingIsHeldBack) {
     PacedYield yield(100000);
     Counter w;
     w.show();
-    QTRY_VERIFY(w.paints > 0);
+    ASSERT_TRUE(waitFor([&] { return w.paints > 0; }));
     yield.processEvents();
     for (int i = 1; i <= 3; ++i) {
         w.value = i;
         w.update();
-        QTRY_COMPARE(w.shown, i);
+        ASSERT_TRUE(waitFor([&] { return w.shown == i; })) << "shown " << w.shown << ", set " << i;
     }
 }
 
@@ -82,16 +83,16 @@ TEST(PacedYield, NothingIsHeldBackWhileAModalBoxIsOpen) {
     PacedYield yield(100000);
     Counter w;
     w.show();
-    QTRY_VERIFY(w.paints > 0);
+    ASSERT_TRUE(waitFor([&] { return w.paints > 0; }));
     QDialog box;
     box.setModal(true);
     box.show();
-    QTRY_VERIFY(QApplication::activeModalWidget() == &box);
+    ASSERT_TRUE(waitFor([&] { return QApplication::activeModalWidget() == &box; }));
     for (int i = 1; i <= 3; ++i) {
         w.value = i;
         w.update();
         yield.processEvents();
-        QTRY_COMPARE(w.shown, i);
+        ASSERT_TRUE(waitFor([&] { return w.shown == i; })) << "shown " << w.shown << ", set " << i;
     }
 }
 
@@ -100,13 +101,13 @@ TEST(PacedYield, ItemViewsStillLayOutTheirRows) {
     QTreeWidget view;
     view.resize(200, 100);
     view.show();
-    QTRY_VERIFY(view.isVisible());
+    ASSERT_TRUE(waitFor([&] { return view.isVisible(); }));
     for (int i = 0; i < 1000; ++i) {
         view.addTopLevelItem(new QTreeWidgetItem(QStringList{QString::number(i)}));
         yield.processEvents();
     }
-    QTRY_VERIFY(view.verticalScrollBar()->maximum() > 0);
-    QTRY_VERIFY(!view.visualItemRect(view.topLevelItem(0)).isEmpty());
+    EXPECT_TRUE(waitFor([&] { return view.verticalScrollBar()->maximum() > 0; }));
+    EXPECT_TRUE(waitFor([&] { return !view.visualItemRect(view.topLevelItem(0)).isEmpty(); }));
 }
 
 TEST(PacedYield, ClicksAndKeysAreHandledAtTheYieldWhileRepaintsAreHeld) {
@@ -114,7 +115,7 @@ TEST(PacedYield, ClicksAndKeysAreHandledAtTheYieldWhileRepaintsAreHeld) {
     QPushButton cancel(QStringLiteral("Cancel"));
     cancel.resize(80, 30);
     cancel.show();
-    QTRY_VERIFY(cancel.isVisible());
+    ASSERT_TRUE(waitFor([&] { return cancel.isVisible(); }));
     int clicks = 0;
     QObject::connect(&cancel, &QPushButton::clicked, [&] { ++clicks; });
     const QPointF at(10, 10);

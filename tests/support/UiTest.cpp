@@ -1,8 +1,11 @@
 #include "UiTest.h"
 
 #include <QAbstractButton>
+#include <QTest>
 
 namespace ps::test {
+
+bool waitFor(const std::function<bool()>& done, int timeoutMs) { return QTest::qWaitFor(done, timeoutMs); }
 
 BoxCloser::BoxCloser() {
     timer_.setInterval(0);

@@ -10,6 +10,12 @@
 
 namespace ps::test {
 
+// Runs the event loop until `done` holds, for at most `timeoutMs`; says
+// whether it held. Use as ASSERT_TRUE(waitFor([&] { return ...; })) rather
+// than QTRY_*: those log a Qt Test failure gtest never sees and then return
+// from the test, which passes.
+[[nodiscard]] bool waitFor(const std::function<bool()>& done, int timeoutMs = 5000);
+
 // Finds the child of `root` with this objectName; fails the test when missing.
 template <typename T>
 T* child(QWidget* root, const QString& name) {

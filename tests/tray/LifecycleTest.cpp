@@ -8,7 +8,6 @@
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QTabBar>
-#include <QTest>
 #include <QTreeWidget>
 #include <string>
 #include <vector>
@@ -29,7 +28,7 @@ TEST_F(Lifecycle, ClosingUnloadsAndTheNextLoadStartsFromTheDefaults) {
     EXPECT_FALSE(first->isVisible());
     EXPECT_EQ(life->mainWindow(), nullptr);
     EXPECT_EQ(exits, 0);  // the program lives on in the tray
-    QTRY_VERIFY(first.isNull());
+    ASSERT_TRUE(waitFor([&] { return first.isNull(); }));
 
     notify(tray::kLeftButtonUp);
     MainWindow* w = life->mainWindow();
@@ -64,7 +63,7 @@ TEST_F(Lifecycle, QuitEndsWithStatusZeroAndRemovesTheIcon) {
     QPointer<MainWindow> w = life->mainWindow();
     entry(10)->trigger();
     EXPECT_EQ(life->mainWindow(), nullptr);
-    QTRY_COMPARE(exits, 1);
+    ASSERT_TRUE(waitFor([&] { return exits == 1; })) << "exits " << exits;
     EXPECT_EQ(exitStatus, 0);
     EXPECT_TRUE(w.isNull());
     EXPECT_FALSE(tray().trayIcon->isVisible());
@@ -76,7 +75,7 @@ TEST_F(Lifecycle, QuitEndsWithStatusZeroAndRemovesTheIcon) {
 TEST_F(Lifecycle, QuitWithTheWindowClosed) {
     life->mainWindow()->close();
     tray().mnuMain_Click(10);
-    QTRY_COMPARE(exits, 1);
+    ASSERT_TRUE(waitFor([&] { return exits == 1; })) << "exits " << exits;
     EXPECT_EQ(exitStatus, 0);
     EXPECT_FALSE(tray().trayIcon->isVisible());
 }
@@ -98,7 +97,7 @@ TEST_F(NoTray, ClosingTheWindowEndsTheProgram) {
     EXPECT_NE(w->windowFlags() & Qt::WindowType_Mask, Qt::Tool);  // keeps its task-bar button
     EXPECT_FALSE(tray().trayIcon->isVisible());
     w->close();
-    QTRY_COMPARE(exits, 1);
+    ASSERT_TRUE(waitFor([&] { return exits == 1; })) << "exits " << exits;
     EXPECT_EQ(exitStatus, 0);
 }
 
@@ -148,8 +147,8 @@ TEST_F(DuringARun, ClosingStopsTheRunAndDestroysTheWindowAfterIt) {
     EXPECT_FALSE(aliveAfterClose);  // no yield after the close
     EXPECT_EQ(exits, 0);
 
-    QTRY_VERIFY(w.isNull());
-    QTRY_VERIFY(life->mainWindow() != nullptr);  // the deferred open
+    ASSERT_TRUE(waitFor([&] { return w.isNull(); }));
+    ASSERT_TRUE(waitFor([&] { return life->mainWindow() != nullptr; }));  // the deferred open
     MainWindow* fresh = life->mainWindow();
     EXPECT_EQ(h.diag.ctx.ui.window, static_cast<RunWindow*>(fresh));
     EXPECT_FALSE(h.diag.ctx.stopRequested);
@@ -171,7 +170,7 @@ TEST_F(DuringARun, QuitEndsOnlyAfterTheRunReturns) {
     EXPECT_EQ(probes, 2);
     EXPECT_FALSE(quitBeforeReturn);
     EXPECT_EQ(exits, 0);
-    QTRY_COMPARE(exits, 1);
+    ASSERT_TRUE(waitFor([&] { return exits == 1; })) << "exits " << exits;
     EXPECT_EQ(exitStatus, 0);
     EXPECT_TRUE(w.isNull());
     EXPECT_FALSE(tray().trayIcon->isVisible());
@@ -225,8 +224,10 @@ TEST(RealRunClosed, StopsAtTheNextYieldAndClosesWhatItOpened) {
         EXPECT_EQ(w->ListView1->topLevelItemCount(), rowsAtClose) << what;
         EXPECT_EQ(w->StatusBar1->currentMessage(), statusAtClose) << what;
         EXPECT_EQ(exits, 0) << what;
-        QTRY_VERIFY(w.isNull());
-        if (c.quit) QTRY_COMPARE(exits, 1);
+        ASSERT_TRUE(waitFor([&] { return w.isNull(); })) << what;
+        if (c.quit) {
+            ASSERT_TRUE(waitFor([&] { return exits == 1; })) << what << ", exits " << exits;
+        }
         EXPECT_TRUE(h.boxes.shown.isEmpty()) << what;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "platform/linux/EchoReplyWriter.h"
 #include "platform/linux/IcmpParse.h"
+#include "platform/qt/EventWait.h"
 
 #include <linux/icmp.h>
 #include <netinet/in.h>
@@ -189,10 +190,22 @@ std::uint32_t LinuxIcmpEcho::sendEcho(IcmpHandle handle, std::uint32_t destinati
 
     for (;;) {
         const std::int64_t left = deadlineNs - clockNs(CLOCK_MONOTONIC);
-        if (left <= 0) return 0;  // poll may wake early: only the clock decides
-        timespec wait{time_t(left / 1000000000), long(left % 1000000000)};
+        if (left <= 0) return 0;  // a wait may end early: only the clock decides
         pollfd pfd{s.fd, POLLIN, 0};
-        int rc = ppoll(&pfd, 1, &wait, nullptr);
+        // A reply already there (loopback, a near host) is read at once.
+        int rc = ::poll(&pfd, 1, 0);
+        if (rc == 0) {
+            if (waits_) {
+                // Whole milliseconds, rounded up: the clock above decides anyway.
+                const auto outcome = waits_->waitReadable(s.fd, (left + 999999) / 1000000);
+                if (outcome == EventWait::Outcome::Abandoned) return 0;
+                if (outcome == EventWait::Outcome::TimedOut) continue;
+                rc = ::poll(&pfd, 1, 0);
+            } else {
+                timespec wait{time_t(left / 1000000000), long(left % 1000000000)};
+                rc = ppoll(&pfd, 1, &wait, nullptr);
+            }
+        }
         if (rc < 0 && errno != EINTR) return 0;
         if (rc <= 0) continue;
         // Read everything that is there; each message is ours or dropped.

@@ -9,6 +9,8 @@
 
 namespace ps {
 
+class EventWait;
+
 class LinuxIcmpEcho final : public IcmpEcho {
 public:
     enum class SocketKind { None, Datagram, Raw };
@@ -28,6 +30,8 @@ public:
 
     // The kind of socket behind a handle; None for a handle that is not open.
     SocketKind kindOf(IcmpHandle handle) const;
+    // Where a request waits for its answer; without one it blocks.
+    void setWaits(EventWait* waits) { waits_ = waits; }
 
 private:
     struct Socket {
@@ -45,6 +49,7 @@ private:
     std::map<IcmpHandle, Socket> sockets_;
     IcmpHandle nextKey_ = 1;
     std::vector<std::uint8_t> buffer_;
+    EventWait* waits_ = nullptr;
 };
 
 }  // namespace ps

@@ -5,14 +5,25 @@
 #include "platform/linux/LinuxReverseLookup.h"
 #include "platform/linux/LinuxSockets.h"
 #include "platform/linux/MonotonicTicks.h"
+#include "platform/qt/EventWait.h"
 
 namespace ps {
 
 struct LinuxServices {
+    // Echo replies and lookups are waited for here, with the window answering.
+    EventWait waits;
     LinuxIcmpEcho icmp;
     LinuxSockets sockets;
     LinuxReverseLookup reverse;
     MonotonicTicks ticks;
+
+    LinuxServices() {
+        icmp.setWaits(&waits);
+        sockets.setWaits(&waits);
+        reverse.setWaits(&waits);
+    }
+    LinuxServices(const LinuxServices&) = delete;
+    LinuxServices& operator=(const LinuxServices&) = delete;
 
     // Points the network part of `p` at these services; the window-system
     // services (boxes, yield, end) are left as they are.
@@ -21,6 +32,12 @@ struct LinuxServices {
         p.sockets = &sockets;
         p.reverse = &reverse;
         p.ticks = &ticks;
+    }
+
+    // A closed window or a quit abandons the wait in progress at once: the
+    // call returns as if no answer had come, and the run stops at its next check.
+    void serve(const RunContext& ctx) {
+        waits.setStop([&ctx] { return !ctx.alive(); });
     }
 };
 

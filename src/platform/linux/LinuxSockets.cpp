@@ -1,5 +1,7 @@
 #include "platform/linux/LinuxSockets.h"
 
+#include "platform/qt/EventWait.h"
+
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -8,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace ps {
 namespace {
@@ -17,6 +20,23 @@ constexpr std::uint16_t kVersion11 = 0x0101;
 void copyText(char* to, std::size_t size, const char* text) {
     std::strncpy(to, text, size - 1);
     to[size - 1] = '\0';
+}
+
+// The host's IPv4 addresses, each once, in the resolver's order.
+std::optional<std::vector<std::uint32_t>> addressesOf(const std::string& name) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;  // one entry per address
+    addrinfo* list = nullptr;
+    if (getaddrinfo(name.c_str(), nullptr, &hints, &list) != 0) return std::nullopt;
+    std::vector<std::uint32_t> addresses;
+    for (addrinfo* ai = list; ai != nullptr; ai = ai->ai_next) {
+        if (ai->ai_family != AF_INET || ai->ai_addrlen < sizeof(sockaddr_in)) continue;
+        std::uint32_t a = reinterpret_cast<const sockaddr_in*>(ai->ai_addr)->sin_addr.s_addr;
+        if (std::find(addresses.begin(), addresses.end(), a) == addresses.end()) addresses.push_back(a);
+    }
+    freeaddrinfo(list);
+    return addresses;
 }
 
 }  // namespace
@@ -47,19 +67,11 @@ std::optional<std::vector<std::uint32_t>> LinuxSockets::getHostByName(const QByt
         if (gethostname(host, sizeof host - 1) != 0) return std::nullopt;
         name = host;
     }
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;  // one entry per address
-    addrinfo* list = nullptr;
-    if (getaddrinfo(name.c_str(), nullptr, &hints, &list) != 0) return std::nullopt;
-    std::vector<std::uint32_t> addresses;
-    for (addrinfo* ai = list; ai != nullptr; ai = ai->ai_next) {
-        if (ai->ai_family != AF_INET || ai->ai_addrlen < sizeof(sockaddr_in)) continue;
-        std::uint32_t a = reinterpret_cast<const sockaddr_in*>(ai->ai_addr)->sin_addr.s_addr;
-        if (std::find(addresses.begin(), addresses.end(), a) == addresses.end()) addresses.push_back(a);
-    }
-    freeaddrinfo(list);
-    return addresses;
+    // The lookup owns its copy of the name: an abandoned one may outlive us.
+    auto lookup = [name]() -> std::optional<std::vector<std::uint32_t>> { return addressesOf(name); };
+    if (!waits_) return lookup();
+    auto found = waits_->call<std::optional<std::vector<std::uint32_t>>>(lookup);
+    return found ? *found : std::nullopt;
 }
 
 std::uint32_t LinuxSockets::inetAddr(const QByteArray& text) {

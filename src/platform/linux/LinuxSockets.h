@@ -5,6 +5,8 @@
 
 namespace ps {
 
+class EventWait;
+
 class LinuxSockets final : public SocketsLibrary {
 public:
     int startup(std::uint16_t requestedVersion, WsaData& data) override;
@@ -13,9 +15,13 @@ public:
     std::uint32_t inetAddr(const QByteArray& text) override;
 
     int openSessions() const { return sessions_; }
+    // Where a lookup waits for the resolver; without one it blocks. An
+    // abandoned wait is a lookup without a host entry.
+    void setWaits(EventWait* waits) { waits_ = waits; }
 
 private:
     int sessions_ = 0;
+    EventWait* waits_ = nullptr;
 };
 
 }  // namespace ps

@@ -1,0 +1,65 @@
+#pragma once
+// What the result list and the history tree offer beyond showing results:
+// following the newest row, and a context menu that copies the rows as text
+// or saves them to a file.
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class QAbstractItemView;
+class QAction;
+class QMenu;
+class QPoint;
+class QTreeWidget;
+class QWidget;
+
+namespace ps {
+
+// Keeps the newest row in sight while the view rests at its end; a user who
+// scrolled up to read stays where he is. It acts when the view lays out its
+// rows, which happens with its repaint, not at every added row.
+void followNewestRow(QAbstractItemView* view);
+
+// Asks for the file to save to; an empty name when the user cancelled.
+using SaveDialog = std::function<QString(QWidget* parent, const QString& suggestedName, const QString& filter)>;
+// The file dialog, which asks before it replaces a file.
+QString askSaveFileName(QWidget* parent, const QString& suggestedName, const QString& filter);
+
+class ResultsMenu final : public QObject {
+public:
+    enum class Kind {
+        List,  // rows of cells: tab-separated text, CSV file
+        Tree,  // nodes: indented text, also in the file
+    };
+    // `dialog` is read when Save As is chosen, so it can be replaced later.
+    // The owner destroys the menu before the view.
+    ResultsMenu(QTreeWidget* view, Kind kind, const SaveDialog& dialog,
+                std::function<void(const QString&)> showBox);
+
+    QMenu* menu() const { return menu_; }
+    QAction* copyAction() const { return copy_; }
+    QAction* copyAllAction() const { return copyAll_; }
+    QAction* saveAction() const { return save_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void refresh();
+    void showAt(const QPoint& viewportPos);
+    QString selectionText() const;
+    QString allText() const;
+    QByteArray fileContents() const;
+    void saveAs();
+
+    QTreeWidget* view_;
+    Kind kind_;
+    const SaveDialog& dialog_;
+    std::function<void(const QString&)> showBox_;
+    QMenu* menu_;
+    QAction* copy_;
+    QAction* copyAll_;
+    QAction* save_;
+};
+
+}  // namespace ps

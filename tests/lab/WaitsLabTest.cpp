@@ -1,0 +1,349 @@
+// The window answers while a run waits for the network: a silent echo
+// request, a name server that never answers, and the end of the program
+// during such a wait. The name-server cases run in a child process entered
+// into the lab's network under a name whose resolv.conf names a dead server.
+#include "LabEnv.h"
+#include "UiTest.h"
+
+#include "Fakes.h"
+#include "engine/Diagnostics.h"
+#include "mainwindow/MainWindow.h"
+#include "platform/linux/LinuxServices.h"
+#include "platform/qt/PacedYield.h"
+#include "platform/qt/QtServices.h"
+#include "tray/AppLifecycle.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+
+using namespace ps;
+using ps::test::child;
+using ps::test::waitFor;
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+QString labText(const char* name) { return QString::fromStdString(lab::env(name)); }
+
+// A 10 ms timer armed before Execute: a frozen window fires it once per wait.
+struct Heartbeat {
+    int beats = 0;
+    QTimer timer;
+    Heartbeat() {
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [this] { ++beats; });
+        timer.start();
+    }
+};
+
+// Controls of a main window, and its result views as text.
+struct View {
+    QWidget* window;
+    template <typename T>
+    T* control(const char* name) { return child<T>(window, QString::fromLatin1(name)); }
+    void tab(int number) { control<QTabBar>("TabStrip1")->setCurrentIndex(number - 1); }
+    void target(bool nameMode, const QString& text, bool resolve) {
+        control<QRadioButton>(nameMode ? "Option1(0)" : "Option1(1)")->click();
+        control<QLineEdit>(nameMode ? "txtHost" : "txtIP")->setText(text);
+        control<QCheckBox>("chkResolveDNS")->setChecked(resolve);
+    }
+    void packets(int n) { control<QLineEdit>("txtPackets")->setText(QString::number(n)); }
+    void execute() { control<QPushButton>("btnExecute")->click(); }
+    std::vector<QStringList> rows() {
+        auto* list = control<QTreeWidget>("ListView1");
+        std::vector<QStringList> out;
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            QStringList cells;
+            for (int c = 0; c < 5; ++c) cells << list->topLevelItem(i)->text(c);
+            out.push_back(cells);
+        }
+        return out;
+    }
+    QStringList tree() {
+        auto* tree = control<QTreeWidget>("TreeView1");
+        QStringList out;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* top = tree->topLevelItem(i);
+            out << top->text(0);
+            for (int k = 0; k < top->childCount(); ++k) out << "  " + top->child(k)->text(0);
+        }
+        return out;
+    }
+};
+
+PlatformServices services(LinuxServices& net, MessageBoxes* boxes, Yield* yield, ProcessEnd* end) {
+    PlatformServices p;
+    net.install(p);
+    p.boxes = boxes;
+    p.yield = yield;
+    p.end = end;
+    return p;
+}
+
+// The program as main() builds it, with one window and an end that only records.
+struct Program {
+    LinuxServices net;
+    QtMessageBoxes boxes;
+    PacedYield yield;
+    fake::End end;
+    Diagnostics diag{services(net, &boxes, &yield, &end)};
+    MainWindow window{diag};
+    View view{&window};
+    test::BoxCloser closer;
+
+    Program() {
+        net.serve(diag.ctx);
+        window.Form_Load();
+        window.show();
+    }
+};
+
+// Runs `fn` once, when `ready` first holds during the run (polled by a timer).
+struct During {
+    QTimer poll;
+    During(std::function<bool()> ready, std::function<void()> fn) {
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [this, ready, fn] {
+            if (!ready()) return;
+            poll.stop();
+            fn();
+        });
+        poll.start();
+    }
+};
+
+// This program again, as a child entered into the lab's network under `ns`.
+struct ChildRun {
+    int status = -1;
+    qint64 ms = 0;
+    QString output;
+};
+ChildRun runChild(const QString& ns, const QString& filter) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PS_LAB_CHILD", "1");
+    p.setProcessEnvironment(env);
+    QElapsedTimer clock;
+    clock.start();
+    p.start("ip", {"netns", "exec", ns, QCoreApplication::applicationFilePath(), "--gtest_filter=" + filter});
+    ChildRun r;
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished(5000);
+    }
+    r.ms = clock.elapsed();
+    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.output = QString::fromLocal8Bit(p.readAll());
+    return r;
+}
+
+bool inChild() { return std::getenv("PS_LAB_CHILD") != nullptr; }
+
+#define PS_CHILD_ONLY()                                                              \
+    do {                                                                             \
+        PS_REQUIRE_LAB();                                                            \
+        if (!inChild()) GTEST_SKIP() << "run in a child by the WaitsLab cases";      \
+    } while (0)
+
+#define PS_PARENT_ONLY()                                                             \
+    do {                                                                             \
+        PS_REQUIRE_LAB();                                                            \
+        if (inChild()) GTEST_SKIP() << "the child runs only its own cases";          \
+    } while (0)
+
+}  // namespace
+
+// ---------------------------------------------------------------- silent echo
+
+TEST(WaitsLab, TraceIntoSilenceAnswersAndStopsOnCancelAfterTheWaitingProbe) {
+    PS_PARENT_ONLY();
+    Program p;
+    const QString silent = labText("LAB_SILENT_ADDR");
+    p.view.tab(2);
+    p.view.target(false, silent, false);
+    Heartbeat beat;
+    // Hops 1 and 2 answer at once; the third probe waits 2.7 s for nothing.
+    int beatsAtThirdProbe = -1;
+    During cancel([&] { return p.view.rows().size() >= 2; },
+                  [&] {
+                      beatsAtThirdProbe = beat.beats;
+                      p.view.control<QPushButton>("Command")->click();
+                  });
+    p.view.execute();
+    EXPECT_GE(beat.beats - beatsAtThirdProbe, 20) << "the window froze during the wait";
+    const auto rows = p.view.rows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].mid(0, 3), (QStringList{"1", "OK", labText("LAB_R2_ADDR")}));
+    EXPECT_EQ(rows[1].mid(0, 3), (QStringList{"2", "OK", labText("LAB_R3_ADDR")}));
+    EXPECT_EQ(rows[2], (QStringList{"3", "timeout", "?.?.?.?", "<unknown>", "0"}));
+    EXPECT_EQ(p.view.tree().mid(3), QStringList{"  Hop # 03 Timeout"});
+    EXPECT_TRUE(p.closer.texts.isEmpty());
+}
+
+// The tab switch empties the list, the tree and the row counter while the
+// request still waits: its row is the first of the emptied list.
+TEST(WaitsLab, TabSwitchDuringASilentPingClearsBeforeTheRow) {
+    PS_PARENT_ONLY();
+    Program p;
+    const QString silent = labText("LAB_SILENT_ADDR");
+    p.view.tab(1);
+    p.view.target(false, silent, false);
+    p.view.control<QLineEdit>("txtHost")->setText("quiet");
+    p.view.packets(2);
+    Heartbeat beat;
+    // After the first timeout row, during the second wait.
+    During click([&] { return p.view.rows().size() == 1; }, [&] { p.view.tab(2); });
+    p.view.execute();
+    EXPECT_GE(beat.beats, 40);
+    const auto rows = p.view.rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0], (QStringList{"1", "timeout", silent, "quiet", "0"}));
+    EXPECT_EQ(p.view.tree(), (QStringList{"quiet (" + silent + ")", "  Timeout"}));
+}
+
+// ---------------------------------------------------------------- dead name server
+
+TEST(WaitsLab, DeadNameServer) {
+    PS_PARENT_ONLY();
+    const ChildRun r = runChild(labText("LAB_DEAD_DNS_NS"), "WaitsDeadDns.*");
+    EXPECT_EQ(r.status, 0) << r.output.toStdString();
+    EXPECT_TRUE(r.output.contains("[  PASSED  ] 2 tests")) << r.output.toStdString();
+}
+
+TEST(WaitsDeadDns, ForwardLookupsAnswerMeanwhile) {
+    PS_CHILD_ONLY();
+    const QString name = labText("LAB_NXDOMAIN_NAME");
+    for (const int tab : {1, 2, 3}) {
+        SCOPED_TRACE(tab);
+        Program p;
+        p.view.tab(tab);
+        p.view.target(true, name, false);
+        Heartbeat beat;
+        QElapsedTimer clock;
+        clock.start();
+        p.view.execute();
+        // The resolver gives up after a second; a frozen window beats once.
+        ASSERT_GE(clock.elapsed(), 900) << "the name server answered after all";
+        EXPECT_GE(beat.beats, 20);
+        EXPECT_EQ(p.view.control<QLineEdit>("txtIP")->text(), "?.?.?.?");
+        const auto rows = p.view.rows();
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].mid(0, 4), (QStringList{"1", "error", "?.?.?.?", name}));
+        const QString line = tab == 3 ? name + " (?.?.?.?)" : name + " (?.?.?.?) Host Not Found";
+        EXPECT_EQ(p.view.tree().join('|'), tab == 3 ? line : name + " (?.?.?.?)|  " + line);
+        EXPECT_TRUE(p.closer.texts.isEmpty());
+    }
+}
+
+TEST(WaitsDeadDns, TraceWithHopNamesAnswersAndStopsOnCancel) {
+    PS_CHILD_ONLY();
+    Program p;
+    const QString target = labText("LAB_TARGET_ADDR");
+    p.view.tab(2);
+    p.view.target(false, target, true);
+    Heartbeat beat;
+    int beatsAtFirstHop = -1;
+    // Cancel once the first hop's own lookup is under way.
+    const QString firstHop = labText("LAB_R2_ADDR");
+    During cancel([&] { return p.diag.ctx.state.TraceTTL == 2 && p.diag.ctx.state.ReplyAddress == firstHop; },
+                  [&] {
+                      beatsAtFirstHop = beat.beats;
+                      p.view.control<QPushButton>("Command")->click();
+                  });
+    p.view.execute();
+    ASSERT_GE(beatsAtFirstHop, 0) << "the first hop was never waited for";
+    EXPECT_GE(beat.beats - beatsAtFirstHop, 20);
+    const auto rows = p.view.rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].mid(0, 4), (QStringList{"1", "OK", labText("LAB_R2_ADDR"), "<no hostname>"}));
+    EXPECT_EQ(p.view.control<QLineEdit>("txtHost")->text(), QString());
+}
+
+// ---------------------------------------------------------------- stuck name server
+
+// The program's life as main() builds it; the lookup would take ten seconds.
+struct Desktop {
+    LinuxServices net;
+    QtMessageBoxes boxes;
+    PacedYield yield;
+    ImmediateProcessEnd end;
+    Diagnostics diag{services(net, &boxes, &yield, &end)};
+    AppLifecycle life;
+
+    explicit Desktop(bool tray) : life(diag, tray) {
+        net.serve(diag.ctx);
+        life.start();
+    }
+    // Starts a lookup of a name the dead server is asked for, from the event loop.
+    void startLookup() {
+        View v{life.mainWindow()};
+        v.tab(3);
+        v.target(true, labText("LAB_NXDOMAIN_NAME"), false);
+        QTimer::singleShot(0, v.control<QPushButton>("btnExecute"), &QPushButton::click);
+    }
+};
+
+TEST(WaitsLab, StuckNameServer) {
+    PS_PARENT_ONLY();
+    const QString ns = labText("LAB_STUCK_DNS_NS");
+    // Closed after half a second, without a notification area: the program
+    // ends long before the resolver would give up (two attempts of 5 s).
+    const ChildRun closed = runChild(ns, "WaitsStuckDns.ClosingTheWindowEndsTheProgram");
+    EXPECT_EQ(closed.status, 0) << closed.output.toStdString();
+    EXPECT_TRUE(closed.output.contains("[  PASSED  ] 1 test")) << closed.output.toStdString();
+    EXPECT_LT(closed.ms, 4000) << closed.output.toStdString();
+
+    const ChildRun reopened = runChild(ns, "WaitsStuckDns.OpenRightAfterACloseOpensAFreshWindow");
+    EXPECT_EQ(reopened.status, 0) << reopened.output.toStdString();
+    EXPECT_TRUE(reopened.output.contains("[  PASSED  ] 1 test")) << reopened.output.toStdString();
+    EXPECT_LT(reopened.ms, 4000) << reopened.output.toStdString();
+}
+
+TEST(WaitsStuckDns, ClosingTheWindowEndsTheProgram) {
+    PS_CHILD_ONLY();
+    Desktop d(false);
+    d.startLookup();
+    QPointer<MainWindow> w = d.life.mainWindow();
+    QTimer::singleShot(500, w, &QWidget::close);
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_FALSE(d.diag.run.running());
+}
+
+TEST(WaitsStuckDns, OpenRightAfterACloseOpensAFreshWindow) {
+    PS_CHILD_ONLY();
+    Desktop d(true);
+    d.startLookup();
+    QPointer<MainWindow> first = d.life.mainWindow();
+    QTimer::singleShot(500, first, [&] {
+        first->close();
+        d.life.tray().mnuMain_Click(0);  // "Open Packetscopia"
+    });
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return d.life.mainWindow() != nullptr && d.life.mainWindow() != first.data() &&
+                   d.life.mainWindow()->isVisible();
+        },
+        3000));
+    ASSERT_NE(d.life.mainWindow(), nullptr);
+    EXPECT_TRUE(d.life.mainWindow()->isVisible());
+    EXPECT_FALSE(d.diag.run.running());
+    View fresh{d.life.mainWindow()};
+    EXPECT_TRUE(fresh.rows().empty());
+    EXPECT_TRUE(fresh.control<QPushButton>("btnExecute")->isEnabled());
+}
