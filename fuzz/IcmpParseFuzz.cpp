@@ -1,26 +1,126 @@
 // Fuzzes the parsing of received ICMP bytes: raw packets, datagram replies
-// and error-queue messages. The first byte picks the parser, the next eight
-// give the request we expect, the rest is what the socket handed us.
+// and error-queue messages, and checks that every answer the parser accepts
+// really belongs to the request it was told about.
+//
+// Input layout:
+//   byte 0     bits 0-1  parser: 0 and 3 raw packet, 1 datagram reply, 2 queued error
+//              bit 2     give the ICMP message a correct checksum
+//              bit 3     expected identifier taken from the packet, else bytes 5-6
+//              bit 4     expected sequence taken from the packet, else bytes 7-8
+//              bit 5     expected destination taken from the packet, else bytes 1-4
+//              bit 6     queued error: the original destination is known
+//              bit 7     the request went to 0.0.0.0 (overrides bit 5)
+//   bytes 1-4  a destination (network byte order): any other host
+//   bytes 5-8  identifier, sequence (big-endian)
+//   then       raw:      an IPv4 packet
+//              datagram: the 4-byte source address, then the ICMP message
+//              queued:   the 4-byte original destination, a count n, n bytes of
+//                        control messages, then the quoted ICMP header and data
 #include "platform/linux/IcmpParse.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace {
 
-// Half the inputs get a correct ICMP checksum, so that the fuzzer gets past it.
-void fixChecksum(std::vector<std::uint8_t>& icmp, std::size_t at) {
-    if (icmp.size() < at + 4) return;
-    icmp[at + 2] = icmp[at + 3] = 0;
-    std::uint16_t sum = ps::icmp::checksum({icmp.data() + at, icmp.size() - at});
-    icmp[at + 2] = std::uint8_t(sum >> 8);
-    icmp[at + 3] = std::uint8_t(sum);
+using Buf = std::vector<std::uint8_t>;
+using ps::icmp::Answer;
+using ps::icmp::Expected;
+
+constexpr std::uint32_t kAny = 0;
+const std::uint32_t kLoopback = [] {
+    const std::uint8_t b[4] = {127, 0, 0, 1};
+    std::uint32_t a;
+    std::memcpy(&a, b, 4);
+    return a;
+}();
+
+std::uint16_t be16(const Buf& b, std::size_t at) { return std::uint16_t(b[at] << 8 | b[at + 1]); }
+std::uint32_t addr(const Buf& b, std::size_t at) {
+    std::uint32_t a;
+    std::memcpy(&a, b.data() + at, 4);
+    return a;
 }
 
-void check(const std::optional<ps::icmp::Answer>& a, std::size_t size) {
-    if (a && (a->dataOffset > size || a->dataSize > size - a->dataOffset)) std::abort();
+void fixChecksum(Buf& b, std::size_t from, std::size_t to) {
+    if (to > b.size() || from + 4 > to) return;
+    b[from + 2] = b[from + 3] = 0;
+    const std::uint16_t sum = ps::icmp::checksum({b.data() + from, to - from});
+    b[from + 2] = std::uint8_t(sum >> 8);
+    b[from + 3] = std::uint8_t(sum);
+}
+
+// The IPv4 header at `at`: its length, when there is a whole one.
+std::optional<std::size_t> ipHeader(const Buf& b, std::size_t at) {
+    if (b.size() < at + 20 || (b[at] >> 4) != 4) return std::nullopt;
+    const std::size_t ihl = std::size_t(b[at] & 0x0f) * 4;
+    if (ihl < 20 || at + ihl > b.size()) return std::nullopt;
+    return ihl;
+}
+
+// What a raw packet says about the request it answers.
+struct Claim {
+    std::optional<std::uint32_t> destination;
+    std::optional<std::uint16_t> identifier, sequence;
+};
+
+Claim rawClaim(const Buf& p) {
+    Claim c;
+    auto ihl = ipHeader(p, 0);
+    if (!ihl || p.size() < *ihl + 8) return c;
+    const std::size_t icmp = *ihl;
+    if (p[icmp] == 0) {
+        c.destination = addr(p, 12);
+        c.identifier = be16(p, icmp + 4);
+        c.sequence = be16(p, icmp + 6);
+        return c;
+    }
+    const std::size_t inner = icmp + 8;
+    auto innerIhl = ipHeader(p, inner);
+    if (!innerIhl) return c;
+    c.destination = addr(p, inner + 16);
+    if (p.size() >= inner + *innerIhl + 8) {
+        c.identifier = be16(p, inner + *innerIhl + 4);
+        c.sequence = be16(p, inner + *innerIhl + 6);
+    }
+    return c;
+}
+
+[[noreturn]] void misattributed() { std::abort(); }
+void require(bool ok) {
+    if (!ok) misattributed();
+}
+
+bool fromTarget(std::uint32_t source, const Expected& e) {
+    return source == e.destination || (e.destination == kAny && source == kLoopback);
+}
+
+// An accepted raw packet: an echo reply to our identifier, sequence and
+// destination, or an ICMP error that quotes exactly our request.
+void checkRaw(const Buf& p, const Expected& e, const Answer& a) {
+    auto ihl = ipHeader(p, 0);
+    require(ihl && p[9] == 1);
+    const std::size_t total = be16(p, 2);
+    require(total <= p.size() && total >= *ihl + 8);
+    require(a.dataOffset <= p.size() && a.dataSize <= p.size() - a.dataOffset);
+    require(a.source == addr(p, 12) && a.ttl == p[8]);
+    const std::size_t icmp = *ihl;
+    if (p[icmp] == 0) {
+        require(a.status == 0 && be16(p, icmp + 4) == e.identifier && be16(p, icmp + 6) == e.sequence);
+        require(fromTarget(a.source, e));
+        require(a.dataOffset == icmp + 8 && a.dataSize == total - icmp - 8);
+        return;
+    }
+    require(a.status != 0 && ps::icmp::statusFor(p[icmp], p[icmp + 1]) == a.status && a.dataSize == 0);
+    const std::size_t inner = icmp + 8;
+    auto innerIhl = ipHeader(p, inner);
+    require(innerIhl && inner + *innerIhl + 8 <= total);
+    require(p[inner + 9] == 1 && addr(p, inner + 16) == e.destination);
+    const std::size_t quoted = inner + *innerIhl;
+    require(p[quoted] == 8 && be16(p, quoted + 4) == e.identifier && be16(p, quoted + 6) == e.sequence);
 }
 
 }  // namespace
@@ -28,46 +128,66 @@ void check(const std::optional<ps::icmp::Answer>& a, std::size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace ps::icmp;
     if (size < 9) return 0;
-    Expected e;
-    std::memcpy(&e.destination, data + 1, 4);
-    e.identifier = std::uint16_t(data[5] << 8 | data[6]);
-    e.sequence = std::uint16_t(data[7] << 8 | data[8]);
+    const std::uint8_t flags = data[0];
+    const bool fix = flags & 0x04, ownId = flags & 0x08, ownSeq = flags & 0x10, ownDest = flags & 0x20;
+    const bool toAny = flags & 0x80;
+    std::uint32_t other;
+    std::memcpy(&other, data + 1, 4);
+    Expected e{other, std::uint16_t(data[5] << 8 | data[6]), std::uint16_t(data[7] << 8 | data[8])};
     // Copies, so that the sanitizer sees every read past the end.
-    std::vector<std::uint8_t> rest(data + 9, data + size);
-    switch (data[0] % 3) {
-    case 0:
-        if ((data[0] & 0x80) && !rest.empty()) {
-            std::size_t ihl = std::size_t(rest[0] & 0x0f) * 4;
-            if (rest.size() >= 4) {
-                std::size_t total = std::size_t(rest[2] << 8 | rest[3]);
-                if (total <= rest.size() && total >= ihl) {
-                    std::vector<std::uint8_t> icmp(rest.begin() + long(ihl), rest.begin() + long(total));
-                    fixChecksum(icmp, 0);
-                    std::copy(icmp.begin(), icmp.end(), rest.begin() + long(ihl));
-                }
-            }
-        }
-        check(parseRawPacket(rest, e), rest.size());
-        break;
+    Buf rest(data + 9, data + size);
+
+    switch (flags & 0x03) {
     case 1: {
-        if (data[0] & 0x40) fixChecksum(rest, 0);
-        std::uint32_t from = e.destination ^ (data[0] & 0x80 ? 1u : 0u);
-        check(parseDatagramReply(rest, from, data[0], e), rest.size());
+        if (rest.size() < 4) return 0;
+        const std::uint32_t from = addr(rest, 0);
+        Buf icmp(rest.begin() + 4, rest.end());
+        if (fix) fixChecksum(icmp, 0, icmp.size());
+        if (ownSeq && icmp.size() >= 8) e.sequence = be16(icmp, 6);
+        if (ownDest) e.destination = from;
+        if (toAny) e.destination = kAny;
+        const std::uint8_t ttl = data[5];
+        if (auto a = parseDatagramReply(icmp, from, ttl, e)) {
+            require(icmp.size() >= 8 && icmp[0] == 0 && be16(icmp, 6) == e.sequence && fromTarget(from, e));
+            require(a->source == from && a->status == 0 && a->ttl == ttl);
+            require(a->dataOffset == 8 && a->dataSize == icmp.size() - 8);
+        }
+        break;
+    }
+    case 2: {
+        if (rest.size() < 5) return 0;
+        const std::uint32_t originalAddr = addr(rest, 0);
+        const std::size_t n = std::min<std::size_t>(rest[4], rest.size() - 5);
+        Buf control(rest.begin() + 5, rest.begin() + 5 + long(n));
+        Buf quoted(rest.begin() + 5 + long(n), rest.end());
+        std::optional<std::uint32_t> original;
+        if (flags & 0x40) original = originalAddr;
+        if (ownDest) e.destination = originalAddr;
+        if (ownSeq && quoted.size() >= 8) e.sequence = be16(quoted, 6);
+        const Ancillary anc = parseControl(control);
+        if (auto a = parseQueuedError(anc, quoted, original, e)) {
+            // The kernel matched the socket; the sequence and the destination are ours to check.
+            require(anc.hasError && anc.offender && a->source == *anc.offender);
+            require(statusFor(anc.errType, anc.errCode) == a->status && a->status != 0);
+            require(quoted.size() >= 8 && quoted[0] == 8 && be16(quoted, 6) == e.sequence);
+            require(!original || *original == e.destination);
+            require(a->dataSize == 0);
+        }
         break;
     }
     default: {
-        // Control bytes first (their length in the first byte), then the quoted data.
-        if (rest.empty()) return 0;
-        std::size_t n = std::min<std::size_t>(rest[0], rest.size() - 1);
-        std::vector<std::uint8_t> control(rest.begin() + 1, rest.begin() + 1 + long(n));
-        std::vector<std::uint8_t> quoted(rest.begin() + 1 + long(n), rest.end());
-        Ancillary anc = parseControl(control);
-        std::optional<std::uint32_t> original;
-        if (data[0] & 0x40) original = e.destination;
-        check(parseQueuedError(anc, quoted, original, e), quoted.size());
+        if (fix) {
+            if (auto ihl = ipHeader(rest, 0))
+                fixChecksum(rest, *ihl, std::min<std::size_t>(be16(rest, 2), rest.size()));
+        }
+        const Claim c = rawClaim(rest);
+        if (ownId && c.identifier) e.identifier = *c.identifier;
+        if (ownSeq && c.sequence) e.sequence = *c.sequence;
+        if (ownDest && c.destination) e.destination = *c.destination;
+        if (toAny) e.destination = kAny;
+        if (auto a = parseRawPacket(rest, e)) checkRaw(rest, e, *a);
         break;
     }
     }
-    (void)statusFor(data[1], data[2]);
     return 0;
 }

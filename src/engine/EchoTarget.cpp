@@ -8,6 +8,11 @@
 namespace ps::echotarget {
 
 bool requireTarget(RunContext& ctx) {
+    // A box of the session start lets the window close underneath us.
+    if (!ctx.alive()) {
+        ctx.sockets->vbWSACleanup();
+        return false;
+    }
     const FormFields& f = *ctx.ui.fields;
     if (!f.text(Field::Host).isEmpty() || !f.text(Field::IP).isEmpty()) return true;
     ctx.showMessage(QStringLiteral("No Host Name or IP Address specified"));

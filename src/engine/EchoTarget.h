@@ -11,7 +11,8 @@ namespace echotarget {
 
 using AddMsg = void (ResultsPresenter::*)(const QString&);
 
-// Both target fields empty: the message box.
+// The window closed during a box of the session start, or both target
+// fields empty (the message box).
 bool requireTarget(RunContext& ctx);
 // Name mode: resolves the host field; a name that does not resolve gives one
 // "error" row and its "Host Not Found" line through `add`.

@@ -8,7 +8,9 @@
 namespace ps::numbers {
 namespace {
 
-bool isSkipped(QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
+// Blanks, tabs and line feeds only: a carriage return, vertical tab or form
+// feed ends the number like any other character.
+bool isSkipped(QChar c) { return c == u' ' || c == u'\t' || c == u'\n'; }
 
 struct Scan {
     double value = 0;
@@ -93,7 +95,7 @@ Scan scanNumber(QStringView text, bool skipInside) {
 
     // Exponent: E, an optional sign, at least one digit.
     qsizetype j = i;
-    if (at(j) == u'E' || at(j) == u'e' || at(j) == u'D' || at(j) == u'd') {
+    if (at(j) == u'E' || at(j) == u'e') {
         ++j;
         if (skipInside)
             while (j < n && isSkipped(text[j])) ++j;
@@ -159,7 +161,9 @@ T saturate(double value) {
 std::int16_t toInt16(double value) { return saturate<std::int16_t>(value); }
 std::uint8_t toUInt8(double value) { return saturate<std::uint8_t>(value); }
 
-std::int16_t textToInt16(QStringView text) { return toInt16(leadingNumber(text.trimmed())); }
-std::uint8_t textToUInt8(QStringView text) { return toUInt8(leadingNumber(text.trimmed())); }
+// The reading skips leading blanks and stops before trailing ones, so it needs
+// no trimming of its own (QString's trimming would also drop CR, VT and FF).
+std::int16_t textToInt16(QStringView text) { return toInt16(leadingNumber(text)); }
+std::uint8_t textToUInt8(QStringView text) { return toUInt8(leadingNumber(text)); }
 
 }  // namespace ps::numbers

@@ -21,7 +21,7 @@ double roundHalfEven(double value);
 std::int16_t toInt16(double value);
 std::uint8_t toUInt8(double value);
 
-// The text with leading and trailing blanks removed, as a rounded, saturated
+// The leading number (blanks around it do not count), as a rounded, saturated
 // 16-bit / 8-bit value. The text is expected to pass isNumber.
 std::int16_t textToInt16(QStringView text);
 std::uint8_t textToUInt8(QStringView text);

@@ -7,6 +7,20 @@
 #include "results/ResultsPresenter.h"
 
 namespace ps {
+namespace {
+
+// The box's text is compared first. A text that inet_addr reads but that is
+// not written in dotted form ("198.18.4.02", a trailing blank, octal parts)
+// never equals a reply's source, so the address it stands for is compared too.
+// An echo to 0.0.0.0 is answered from the loopback address.
+bool reachedTarget(const RunState& s, const QString& boxText) {
+    if (boxText == s.ReplyAddress) return true;
+    if (s.ReplyAddress.isEmpty()) return false;
+    if (s.ReplyAddress == dottedQuad(s.TargetAddress)) return true;
+    return s.TargetAddress == 0 && s.ReplyAddress == QStringLiteral("127.0.0.1");
+}
+
+}  // namespace
 
 DispatchEntry TraceOperation::dispatchEntry() {
     return {2, QStringLiteral("Tracing Route..."), false, [this] { TraceFrame(); }, QStringLiteral("Trace")};
@@ -43,7 +57,7 @@ void TraceOperation::TraceFrame() {
         s.RequestOptions.info.ttl = std::uint8_t(s.TraceTTL);
         if (!ctx_.echo->vbIcmpSendEcho()) break;
         if (!ctx_.yieldToWindow()) break;
-        if (f.text(Field::IP) == s.ReplyAddress) break;
+        if (reachedTarget(s, f.text(Field::IP))) break;
         if (s.CancelRequested) break;
     }
     s.TraceActive = false;

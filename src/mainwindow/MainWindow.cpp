@@ -21,6 +21,7 @@ MainWindow::MainWindow(Diagnostics& diag, QWidget* parent) : QWidget(parent), di
     listMenu_ = std::make_unique<ResultsMenu>(ListView1, ResultsMenu::Kind::List, saveDialog, box);
     treeMenu_ = std::make_unique<ResultsMenu>(TreeView1, ResultsMenu::Kind::Tree, saveDialog, box);
     wireEvents();
+    setupKeys();
     diag_.attachWindow(WindowPorts{this, this, list_.get(), tree_.get()});
 }
 
@@ -72,6 +73,8 @@ void MainWindow::runStarted() {
 void MainWindow::runEnded() {
     btnExecute->setEnabled(true);
     unsetCursor();
+    // Ready for the next target (the disabled Execute button lost the focus).
+    SetControlFocus();
 }
 
 }  // namespace ps

@@ -22,6 +22,7 @@ class QScrollBar;
 class QStatusBar;
 class QTabBar;
 class QTreeWidget;
+class QShowEvent;
 
 namespace ps {
 
@@ -112,9 +113,13 @@ public:
     QtHistoryTree* historyTree() { return tree_.get(); }
     QtResultList* resultList() { return list_.get(); }
 
+protected:
+    void showEvent(QShowEvent* event) override;  // MainWindowKeys.cpp
+
 private:
     void buildLayout();   // MainWindowLayout.cpp
     void wireEvents();    // MainWindowLayout.cpp
+    void setupKeys();     // MainWindowKeys.cpp
 
     Diagnostics& diag_;
     std::unique_ptr<QtHistoryTree> tree_;

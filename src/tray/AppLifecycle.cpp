@@ -37,6 +37,8 @@ void AppLifecycle::openMainWindow() {
         retired_.reset();
     }
     if (!main_) loadMainWindow();
+    // A window manager may minimize the window although it has no button for it.
+    if (main_->isMinimized()) main_->setWindowState(main_->windowState() & ~Qt::WindowMinimized);
     main_->show();
     main_->raise();
     main_->activateWindow();
@@ -80,6 +82,9 @@ bool AppLifecycle::eventFilter(QObject* watched, QEvent* event) {
         if (!trayAvailable_) quitProgram();
         return true;
     }
+    // A minimized window is out of reach but for "Open Packetscopia".
+    if (watched == main_ && event->type() == QEvent::WindowStateChange)
+        tray_->setOpenEntryEnabled(main_->isMinimized());
     return QObject::eventFilter(watched, event);
 }
 

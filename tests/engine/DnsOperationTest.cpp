@@ -110,6 +110,22 @@ TEST_P(DnsTicks, ShowTheElapsedMilliseconds) {
     EXPECT_EQ(h.list.rows[0].Milliseconds, GetParam().shown);
 }
 
+// The clock runs while the resolver works: the time shown is the lookup's own.
+TEST(DnsOperation, TimeShownCoversTheLookup) {
+    for (const bool nameMode : {true, false}) {
+        DnsHarness h;
+        h.type(nameMode, "gw.lab", "198.18.0.1");
+        h.ticks.next = 7000;
+        int lookups = 0;
+        h.sockets.onLookup = [&](const QByteArray&) { ++lookups, h.ticks.next += 25; };
+        h.reverse.onLookup = [&] { ++lookups, h.ticks.next += 25; };
+        h.run();
+        ASSERT_EQ(h.list.rows.size(), 1u);
+        ASSERT_GT(lookups, 0) << nameMode;
+        EXPECT_EQ(h.list.rows[0].Milliseconds, QString::number(25 * lookups)) << nameMode;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Wraps, DnsTicks,
     ::testing::Values(TickCase{"name_wrap", true, 4294967291u, 10u, "15"},

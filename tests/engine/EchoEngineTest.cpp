@@ -45,6 +45,7 @@ TEST(EchoEngine, PacketCountIsValidatedAndReadOnce) {
     const Case cases[] = {
         {"0", "1", 1},   {"-3", "1", 1},   {"", "1", 1},       {"abc", "1", 1},  {"2.5", "2.5", 2},
         {" 3 ", " 3 ", 3}, {"3.5", "3.5", 4}, {"0.7", "1", 1},  {"4", "4", 4},
+        {"2d1", "1", 1}, {"3\r", "1", 1}, {"\n2\t", "\n2\t", 2},
     };
     for (const Case& c : cases) {
         EchoHarness h;

@@ -39,6 +39,7 @@ TEST(PingOperation, TtlFieldIsClampedToTwoTo255) {
         {"abc", "255", 255}, {"300", "255", 255}, {"1", "2", 2},     {"0", "2", 2},   {"-5", "2", 2},
         {"64", "64", 64},    {"2.5", "2.5", 2},   {" 64 ", " 64 ", 64}, {"", "255", 255}, {"255", "255", 255},
         {"1.5", "2", 2},     {"255.4", "255", 255}, {"3.5", "3.5", 4},
+        {"1d2", "255", 255}, {"64\r", "255", 255}, {"1e2", "1e2", 100},
     };
     for (const Case& c : cases) {
         PingHarness h;
@@ -215,5 +216,61 @@ TEST(PingOperation, ClosedDuringTheOpenFailureBoxTouchesNoFieldOfTheWindow) {
         EXPECT_EQ(h.icmp.closes, 1) << trace;
         EXPECT_EQ(h.sockets.cleanups, h.sockets.startups) << trace;
         EXPECT_TRUE(h.list.rows.empty()) << trace;
+    }
+}
+
+TEST(PingOperation, ClosedDuringTheSessionStartBoxStopsBeforeTheTarget) {
+    for (const bool trace : {false, true}) {
+        for (const bool name : {true, false}) {
+            PingHarness h;
+            h.fields.name = name;
+            h.fields.texts[Field::Host] = "target.lab";
+            h.fields.texts[Field::IP] = "198.18.3.2";
+            h.fields.resolve = true;
+            // The start fails, but the version it reports still passes.
+            h.sockets.startupResult = 10091;
+            h.sockets.grantedVersion.reset();
+            h.diag.sockets.WSAData.wVersion = 257;
+            h.boxes.onShow = [&](const QString&) { h.diag.ctx.stopRequested = true; };
+            trace ? h.diag.trace.TraceFrame() : h.ping();
+            SCOPED_TRACE(std::string(trace ? "trace" : "ping") + (name ? ", name mode" : ", address mode"));
+            EXPECT_EQ(h.boxes.shown, QStringList{"WSock32.dll is not responding!"});
+            EXPECT_TRUE(h.sockets.lookedUp.empty());
+            EXPECT_TRUE(h.sockets.inetAddrTexts.empty());
+            EXPECT_TRUE(h.reverse.passed.empty());
+            EXPECT_EQ(h.fields.texts[Field::Host], "target.lab");
+            EXPECT_EQ(h.fields.texts[Field::IP], "198.18.3.2");
+            EXPECT_EQ(h.icmp.creates, 0);
+            EXPECT_EQ(h.sockets.startups, 1);
+            EXPECT_EQ(h.sockets.cleanups, 1);
+            EXPECT_TRUE(h.list.rows.empty());
+            EXPECT_FALSE(h.end.status.has_value());
+        }
+    }
+}
+
+// One filled box is enough, whichever the mode: in name mode an empty host box
+// is this computer's own name.
+TEST(PingOperation, NameModeWithOnlyTheAddressBoxResolvesTheEmptyName) {
+    for (const bool trace : {false, true}) {
+        PingHarness h;
+        h.fields.texts[Field::Host] = "";
+        h.fields.texts[Field::IP] = "198.18.9.9";
+        h.fields.texts[Field::Packets] = "1";
+        h.sockets.hosts[""] = {fake::addr(127, 0, 0, 1)};
+        h.icmp.onRequest = [&](const fake::EchoRequest&) {
+            h.icmp.outcomes.push_back(EchoOutcome::reply(127, 0, 0, 1, 0, 1, 32, 64));
+        };
+        trace ? h.diag.trace.TraceFrame() : h.ping();
+        SCOPED_TRACE(trace ? "trace" : "ping");
+        EXPECT_TRUE(h.boxes.shown.isEmpty());
+        ASSERT_FALSE(h.sockets.lookedUp.empty());
+        const QByteArray& name = h.sockets.lookedUp.front();
+        EXPECT_EQ(qstrnlen(name.constData(), uint(name.size())), 0u);  // the empty name
+        EXPECT_EQ(h.fields.texts[Field::IP], "127.0.0.1");
+        ASSERT_EQ(h.icmp.requests.size(), 1u);
+        EXPECT_EQ(h.icmp.requests[0].destination, fake::addr(127, 0, 0, 1));
+        ASSERT_EQ(h.list.rows.size(), 1u);
+        EXPECT_EQ(h.list.rows[0].Status, "OK");
     }
 }

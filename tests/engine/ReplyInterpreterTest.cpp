@@ -162,3 +162,37 @@ TEST(ReplyInterpreter, StopAtTheReplyYieldAddsNothing) {
     EXPECT_TRUE(h.list.rows.empty());
     EXPECT_EQ(h.tree.count(), 0);
 }
+
+// The user may edit the boxes and the check box during the reply's yield:
+// the row shows them as they are after it.
+TEST(ReplyInterpreter, RowsReadTheBoxesAfterTheReplysYield) {
+    EchoHarness h;
+    h.icmp.outcomes.push_back(EchoOutcome::reply(10, 0, 0, 9, 0, 10, 32, 128));
+    h.yield.onYield = [&](int call) {
+        if (call < 2) return;  // the first yield comes before the request
+        h.fields.texts[Field::Host] = "edited";
+        h.fields.texts[Field::IP] = "10.0.0.77";
+    };
+    ASSERT_TRUE(h.send());
+    EXPECT_EQ(h.yield.calls, 2);
+    ASSERT_EQ(h.list.rows.size(), 1u);
+    EXPECT_EQ(h.list.rows[0], row("1", "OK", "10.0.0.77", "edited", "10"));
+}
+
+TEST(ReplyInterpreter, ResolveDnsIsReadAtEveryHopsReply) {
+    EchoHarness h;
+    h.reverse.names["10.0.0.1"] = "r1";
+    h.fields.texts[Field::Packets] = "4";
+    h.trace(2);
+    for (int i = 0; i < 4; ++i) h.icmp.outcomes.push_back(EchoOutcome::reply(10, 0, 0, 1, 11013, 1, 0, 64));
+    // Checked for the first and third reply, each time during the reply's own
+    // yield; the yield before each request says the opposite.
+    h.yield.onYield = [&](int call) {
+        const bool named = ((call + 1) / 2) % 2 == 1;
+        h.fields.resolve = call % 2 == 0 ? named : !named;
+    };
+    ASSERT_TRUE(h.send());
+    QStringList hosts;
+    for (const auto& r : h.list.rows) hosts << r.HostName;
+    EXPECT_EQ(hosts, (QStringList{"r1", "<no hostname>", "r1", "<no hostname>"}));
+}

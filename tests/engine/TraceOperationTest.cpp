@@ -161,18 +161,36 @@ TEST(TraceOperation, AddressModeEmptiesOrLooksUpTheHostBox) {
     }
 }
 
-TEST(TraceOperation, AddressWithLeadingZeroNeverMatchesTheReply) {
-    TraceHarness h;
-    h.fields.name = false;
-    h.fields.texts[Field::IP] = "198.18.3.02";
-    h.route(2);
-    h.icmp.onRequest = [&, inner = h.icmp.onRequest](const fake::EchoRequest& r) {
-        inner(r);
-        if (r.ttl == 12) h.state().CancelRequested = true;
-    };
-    h.trace();
-    EXPECT_EQ(h.sockets.inetAddrTexts, std::vector<QByteArray>{"198.18.3.02"});
-    EXPECT_EQ(h.icmp.requests.size(), 11u);
+TEST(TraceOperation, AddressTextNotInDottedFormStopsAtTheTarget) {
+    // inet_addr reads each of these as 198.18.3.2; no reply's source equals the text.
+    for (const char* typed : {"198.18.3.02", "198.18.3.2 ", "0306.022.3.2", "0xC6.0x12.0x3.0x2", "198.18.770"}) {
+        TraceHarness h;
+        h.fields.name = false;
+        h.fields.texts[Field::IP] = typed;
+        h.route(4);
+        h.trace();
+        EXPECT_EQ(h.sockets.inetAddrTexts, std::vector<QByteArray>{typed});
+        EXPECT_EQ(h.ttls(), (std::vector<int>{2, 3, 4})) << typed;
+        EXPECT_EQ(h.fields.texts[Field::IP], typed);
+        ASSERT_FALSE(h.list.rows.empty());
+        EXPECT_EQ(h.list.rows.back().Address, "198.18.3.2") << typed;
+    }
+}
+
+TEST(TraceOperation, AnyAddressIsReachedByTheLoopbackAnswer) {
+    struct Case { const char* typed; size_t probes; };
+    // Only 0.0.0.0 is answered from loopback; any other target is not reached by it.
+    for (const Case& c : {Case{"0.0.0.0", 1}, Case{"0", 1}, Case{"198.18.3.2", 254}}) {
+        TraceHarness h;
+        h.fields.name = false;
+        h.fields.texts[Field::IP] = c.typed;
+        h.icmp.onRequest = [&](const fake::EchoRequest&) {
+            h.icmp.outcomes.push_back(EchoOutcome::reply(127, 0, 0, 1, 0, 0, 32, 64));
+        };
+        h.trace();
+        EXPECT_EQ(h.icmp.requests.size(), c.probes) << c.typed;
+        EXPECT_EQ(h.list.rows.back(), row(QString::number(c.probes), "OK", "127.0.0.1", "<no hostname>", "0")) << c.typed;
+    }
 }
 
 TEST(TraceOperation, UnknownNameGivesOneErrorRowAndNoProbe) {

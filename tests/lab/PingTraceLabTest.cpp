@@ -249,6 +249,48 @@ TEST(PingTraceLab, TraceEndsOnCancel) {
     EXPECT_EQ(rows[0].mid(0, 3), (QStringList{"1", "OK", labText("LAB_R2_ADDR")}));
 }
 
+// inet_addr reads these as the target's address; the trace still ends there.
+TEST(PingTraceLab, TraceToAnAddressNotInDottedFormEndsAtTheTarget) {
+    PS_REQUIRE_LAB();
+    const QString address = labText("LAB_TARGET_ADDR");
+    QStringList parts = address.split('.');
+    parts.last() = "0" + QString::number(parts.last().toInt(), 8);
+    for (const QString& typed : {parts.join('.'), address + " "}) {
+        SCOPED_TRACE(typed.toStdString());
+        LabProgram p;
+        p.tab(2);
+        p.target(false, typed, false);
+        p.execute();
+        QStringList addresses;
+        for (const auto& r : p.rows()) addresses << r[2];
+        EXPECT_EQ(addresses, (QStringList{labText("LAB_R2_ADDR"), labText("LAB_R3_ADDR"), address}));
+    }
+}
+
+// An echo to 0.0.0.0 reaches this host, which answers from its loopback address.
+TEST(PingTraceLab, ZeroAddressIsAnsweredByThisHost) {
+    PS_REQUIRE_LAB();
+    for (bool raw : {false, true}) {
+        SCOPED_TRACE(raw ? "raw socket" : "datagram socket");
+        LabProgram p(raw);
+        p.tab(1);
+        p.target(false, "0.0.0.0", false);
+        p.control<QLineEdit>("txtHost")->setText("self");
+        p.packets(2);
+        p.execute();
+        auto rows = p.rows();
+        ASSERT_EQ(rows.size(), 2u);
+        for (const auto& r : rows) EXPECT_EQ(r.mid(1, 3), (QStringList{"OK", "0.0.0.0", "self"}));
+        if (HasFailure()) return;  // dropped replies would make the trace 254 time-outs long
+
+        p.tab(2);
+        p.execute();
+        rows = p.rows();
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].mid(0, 3), (QStringList{"1", "OK", "127.0.0.1"}));
+    }
+}
+
 // The datagram path: the same program as an ordinary user.
 TEST(PingTraceLab, WorksForAnUnprivilegedUser) {
     PS_REQUIRE_LAB();

@@ -68,6 +68,8 @@ TEST_F(Tabs, TypedTextIsReadAsItsLeadingNumber) {
         {" 4 2", "42", 42, 42},      // blanks count nowhere
         {"&H1F", "31", 31, 31},
         {"1E2", "100", 100, 100},
+        {"5d2", "5", 5, 5},          // only E starts an exponent
+        {"\r9", "1", 1, 0},          // a carriage return is not passed over
         {"255", "255", 255, 255},
         // Outside the spin range: the text stays, the scroll bar rests at the
         // nearer end without rewriting it.

@@ -121,6 +121,39 @@ TEST(IcmpParse, DatagramRepliesTable) {
     EXPECT_FALSE(icmp::parseDatagramReply(damaged, kTarget, 61, kExpected));
 }
 
+TEST(IcmpParse, EchoToTheAnyAddressIsAnsweredFromLoopback) {
+    const std::uint32_t any = ip("0.0.0.0");
+    const std::uint32_t loopback = ip("127.0.0.1");
+    const icmp::Expected toAny{any, kId, kSeq};
+    struct Case {
+        const char* name;
+        icmp::Expected expected;
+        std::uint32_t from;
+        bool ours;
+    } cases[] = {
+        {"0.0.0.0 answered from 127.0.0.1", toAny, loopback, true},
+        {"0.0.0.0 answered from another loopback address", toAny, ip("127.0.0.2"), false},
+        {"0.0.0.0 answered from a remote host", toAny, kTarget, false},
+        {"another target answered from 127.0.0.1", kExpected, loopback, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Packet echo = icmpMessage(0, 0, kId, kSeq, bytes("abcdefgh"));
+        Packet raw = ipv4(c.from, loopback, 64, IPPROTO_ICMP, echo);
+        auto a = icmp::parseRawPacket(raw, c.expected);
+        ASSERT_EQ(a.has_value(), c.ours);
+        auto d = icmp::parseDatagramReply(echo, c.from, 64, c.expected);
+        ASSERT_EQ(d.has_value(), c.ours);
+        if (c.ours) {
+            EXPECT_EQ(a->source, c.from);
+            EXPECT_EQ(d->source, c.from);
+        }
+    }
+    // Errors about an echo to 0.0.0.0 still have to quote that destination.
+    Packet toLoopback = ipv4(kClient, loopback, 64, IPPROTO_ICMP, icmpMessage(8, 0, kId, kSeq, bytes("abcdefgh")));
+    EXPECT_FALSE(icmp::parseRawPacket(ipv4(kRouter, kClient, 62, 1, icmpError(11, 0, toLoopback)), toAny));
+}
+
 // Control messages as the kernel lays them out.
 struct ControlBuilder {
     std::vector<std::uint8_t> bytes;

@@ -42,6 +42,23 @@ TEST_F(Lifecycle, ClosingUnloadsAndTheNextLoadStartsFromTheDefaults) {
     EXPECT_EQ(h.diag.ctx.ui.window, static_cast<RunWindow*>(w));
 }
 
+TEST_F(Lifecycle, OpenRestoresAMinimizedWindowFromTheIconOrTheMenu) {
+    QPointer<MainWindow> w = life->mainWindow();
+    w->txtPackets->setText("9");
+    for (const bool fromMenu : {false, true}) {
+        w->showMinimized();
+        ASSERT_TRUE(w->isMinimized());
+        EXPECT_TRUE(entry(0)->isEnabled()) << fromMenu;
+        fromMenu ? entry(0)->trigger() : notify(tray::kLeftButtonUp);
+        EXPECT_FALSE(w->isMinimized()) << fromMenu;
+        EXPECT_TRUE(w->isVisible()) << fromMenu;
+        EXPECT_FALSE(entry(0)->isEnabled()) << fromMenu;
+        // The same window, not a new load.
+        EXPECT_EQ(life->mainWindow(), w.data());
+        EXPECT_EQ(w->txtPackets->text(), "9");
+    }
+}
+
 TEST_F(Lifecycle, QuitEndsWithStatusZeroAndRemovesTheIcon) {
     QPointer<MainWindow> w = life->mainWindow();
     entry(10)->trigger();

@@ -68,6 +68,12 @@ bool quotesOurRequest(Bytes inner, const Expected& e) {
     return echo[0] == kEchoRequest && get16(echo, 4) == e.identifier && get16(echo, 6) == e.sequence;
 }
 
+// The echo's source is the target's address; an echo to 0.0.0.0 reaches this
+// host, and the kernel answers it from the loopback address.
+bool fromTarget(std::uint32_t source, const Expected& e) {
+    return source == e.destination || (e.destination == htonl(INADDR_ANY) && source == htonl(INADDR_LOOPBACK));
+}
+
 }  // namespace
 
 std::span<const StatusEntry> statusTable() { return kStatusTable; }
@@ -119,7 +125,7 @@ std::optional<Answer> parseRawPacket(Bytes packet, const Expected& e) {
     if (type == kEchoReply) {
         // The kernel hands every raw socket every reply: only ours counts.
         if (get16(icmp, 4) != e.identifier || get16(icmp, 6) != e.sequence) return std::nullopt;
-        if (source != e.destination) return std::nullopt;
+        if (!fromTarget(source, e)) return std::nullopt;
         return Answer{source, 0, ttl, *ihl + kIcmpHeader, icmp.size() - kIcmpHeader};
     }
     auto status = statusFor(type, icmp[1]);
@@ -131,7 +137,7 @@ std::optional<Answer> parseDatagramReply(Bytes icmp, std::uint32_t from, std::ui
     if (icmp.size() < kIcmpHeader || icmp[0] != kEchoReply || checksum(icmp) != 0) return std::nullopt;
     // The kernel matched the identifier; a late reply to an earlier request
     // and a reply from someone else are still ours to drop.
-    if (get16(icmp, 6) != e.sequence || from != e.destination) return std::nullopt;
+    if (get16(icmp, 6) != e.sequence || !fromTarget(from, e)) return std::nullopt;
     return Answer{from, 0, ttl, kIcmpHeader, icmp.size() - kIcmpHeader};
 }
 

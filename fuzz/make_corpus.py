@@ -1,0 +1,76 @@
+#!/usr/bin/env python3
+"""Writes the hand-made seed inputs of icmp_parse_fuzz into fuzz/corpus (see the
+input layout at the top of IcmpParseFuzz.cpp). Run it again after a layout change."""
+import os
+import socket
+import struct
+
+HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
+CLIENT, TARGET, ROUTER, OTHER = "198.18.1.2", "198.18.4.2", "198.18.2.2", "198.18.4.3"
+ID, SEQ = 0x1234, 0x0102
+PAYLOAD = b"abcdefghijklmnopqrstuvwabcdefghi"
+
+RAW, DATAGRAM, QUEUED = 0, 1, 2
+FIX, OWN_ID, OWN_SEQ, OWN_DEST, ORIGINAL, TO_ANY = 0x04, 0x08, 0x10, 0x20, 0x40, 0x80
+
+
+def ip(text):
+    return socket.inet_aton(text)
+
+
+def checksum(b):
+    if len(b) % 2:
+        b += b"\0"
+    s = sum(struct.unpack("!%dH" % (len(b) // 2), b))
+    while s >> 16:
+        s = (s & 0xFFFF) + (s >> 16)
+    return ~s & 0xFFFF
+
+
+def icmp(type_, code, ident, seq, body):
+    m = struct.pack("!BBHHH", type_, code, 0, ident, seq) + body
+    return m[:2] + struct.pack("!H", checksum(m)) + m[4:]
+
+
+def ipv4(src, dst, ttl, body):
+    return struct.pack("!BBHHHBBH4s4s", 0x45, 0, 20 + len(body), 0, 0, ttl, 1, 0, ip(src), ip(dst)) + body
+
+
+def request(dst=TARGET):
+    return ipv4(CLIENT, dst, 64, icmp(8, 0, ID, SEQ, PAYLOAD))
+
+
+def error(type_, code, original):
+    return icmp(type_, code, 0, 0, original[:28])
+
+
+def head(flags, other=OTHER, ident=ID, seq=SEQ):
+    return bytes([flags]) + ip(other) + struct.pack("!HH", ident, seq)
+
+
+def recverr(type_, code, offender):
+    # struct sock_extended_err, then the offender's sockaddr_in, in one IP_RECVERR message.
+    ee = struct.pack("=IBBBBII", 113, 2, type_, code, 0, 0, 0)
+    off = struct.pack("=H2s4s8x", socket.AF_INET, b"\0\0", ip(offender))
+    data = ee + off
+    return struct.pack("=Qii", 16 + len(data), 0, 11) + data
+
+
+SEEDS = {
+    "raw-echo-reply": head(RAW | OWN_ID | OWN_SEQ | OWN_DEST) + ipv4(TARGET, CLIENT, 61, icmp(0, 0, ID, SEQ, PAYLOAD)),
+    "raw-time-exceeded": head(RAW | OWN_ID | OWN_SEQ | OWN_DEST) + ipv4(ROUTER, CLIENT, 63, error(11, 0, request())),
+    "raw-unreachable-other-destination": head(RAW | OWN_ID | OWN_SEQ)
+    + ipv4(ROUTER, CLIENT, 62, error(3, 1, request())),
+    "raw-reply-to-any-from-loopback": head(RAW | OWN_ID | OWN_SEQ | TO_ANY)
+    + ipv4("127.0.0.1", "127.0.0.1", 64, icmp(0, 0, ID, SEQ, PAYLOAD)),
+    "datagram-reply": head(DATAGRAM | OWN_SEQ | OWN_DEST) + ip(TARGET) + icmp(0, 0, 0x4321, SEQ, PAYLOAD[:8]),
+    "datagram-reply-to-any": head(DATAGRAM | OWN_SEQ | TO_ANY) + ip("127.0.0.1") + icmp(0, 0, 0x4321, SEQ, b""),
+    "queued-time-exceeded": head(QUEUED | OWN_SEQ | OWN_DEST | ORIGINAL)
+    + ip(TARGET) + bytes([48]) + recverr(11, 0, ROUTER) + icmp(8, 0, 0x4321, SEQ, PAYLOAD[:8]),
+}
+
+if __name__ == "__main__":
+    os.makedirs(HERE, exist_ok=True)
+    for name, data in SEEDS.items():
+        with open(os.path.join(HERE, name), "wb") as f:
+            f.write(data)
