@@ -1,12 +1,7 @@
 // A ping run through the real window (offscreen) to 127.0.0.1, against a bare
 // loop that sends the same requests one by one on the same kind of socket.
 // Prints per-request costs and their ratios. Loopback only.
-#include "Fakes.h"
-#include "engine/Diagnostics.h"
-#include "mainwindow/MainWindow.h"
-#include "platform/linux/LinuxServices.h"
-#include "platform/qt/PacedYield.h"
-#include "platform/qt/QtServices.h"
+#include "BenchProgram.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -101,25 +96,7 @@ double bareLoop(int requests, const QByteArray& payload) {
     return s;
 }
 
-struct Program {
-    ps::LinuxServices net;
-    ps::QtMessageBoxes boxes;
-    ps::PacedYield yield;
-    ps::fake::End end;
-    ps::Diagnostics diag{services()};
-    ps::MainWindow window{diag};
-
-    ps::PlatformServices services() {
-        ps::PlatformServices p;
-        net.install(p);
-        p.boxes = &boxes;
-        p.yield = &yield;
-        p.end = &end;
-        return p;
-    }
-    template <typename T>
-    T* control(const char* name) { return window.findChild<T*>(QString::fromLatin1(name)); }
-
+struct Program : ps::bench::Program {
     Program() {
         window.Form_Load();
         window.show();

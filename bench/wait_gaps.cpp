@@ -6,12 +6,7 @@
 //
 // (it enters the lab's dead-name-server namespace itself). Goal: at most
 // 16 ms for the first two.
-#include "Fakes.h"
-#include "engine/Diagnostics.h"
-#include "mainwindow/MainWindow.h"
-#include "platform/linux/LinuxServices.h"
-#include "platform/qt/PacedYield.h"
-#include "platform/qt/QtServices.h"
+#include "BenchProgram.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -28,25 +23,7 @@
 
 namespace {
 
-struct Program {
-    ps::LinuxServices net;
-    ps::QtMessageBoxes boxes;
-    ps::PacedYield yield;
-    ps::fake::End end;
-    ps::Diagnostics diag{services()};
-    ps::MainWindow window{diag};
-
-    ps::PlatformServices services() {
-        ps::PlatformServices p;
-        net.install(p);
-        p.boxes = &boxes;
-        p.yield = &yield;
-        p.end = &end;
-        return p;
-    }
-    template <typename T>
-    T* control(const char* name) { return window.findChild<T*>(QString::fromLatin1(name)); }
-
+struct Program : ps::bench::Program {
     Program() {
         net.serve(diag.ctx);
         window.Form_Load();

@@ -1,7 +1,7 @@
 // Ping and Trace through the real window and the real network layer, in the
 // lab's namespaces: the results are compared with the lab's known layout and
 // with the system's own traceroute.
-#include "LabEnv.h"
+#include "LabWindow.h"
 #include "UiTest.h"
 
 #include "Fakes.h"
@@ -29,30 +29,15 @@
 #include <unistd.h>
 
 using namespace ps;
-using ps::test::child;
 
-// Readable failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+using ps::lab::labText;
 
 namespace {
-
-QString labText(const char* name) { return QString::fromStdString(lab::env(name)); }
-
-PlatformServices realServices(LinuxServices& net, LinuxIcmpEcho* icmp, MessageBoxes* boxes, Yield* yield,
-                              ProcessEnd* end) {
-    PlatformServices p;
-    net.install(p);
-    if (icmp) p.icmp = icmp;
-    p.boxes = boxes;
-    p.yield = yield;
-    p.end = end;
-    return p;
-}
 
 // The program as main() builds it, with an end that only records. As root
 // the ICMP layer can be pinned to raw sockets (by default it takes datagram
 // sockets, which the lab's client allows to everyone).
-struct LabProgram {
+struct LabProgram : lab::WindowView {
     LinuxServices services;
     LinuxIcmpEcho rawIcmp{LinuxIcmpEcho::Allowed::RawOnly};
     QtMessageBoxes boxes;
@@ -63,48 +48,15 @@ struct LabProgram {
     test::BoxCloser closer;
 
     explicit LabProgram(bool raw = false)
-        : diag(realServices(services, raw ? &rawIcmp : nullptr, &boxes, &yield, &end)) {
+        : lab::WindowView{&window},
+          diag(lab::realServices(services, &boxes, &yield, &end, raw ? &rawIcmp : nullptr)) {
         window.Form_Load();
         window.show();
-    }
-    template <typename T>
-    T* control(const char* name) { return child<T>(&window, QString::fromLatin1(name)); }
-
-    void tab(int number) { control<QTabBar>("TabStrip1")->setCurrentIndex(number - 1); }
-    void target(bool nameMode, const QString& text, bool resolve) {
-        control<QRadioButton>(nameMode ? "Option1(0)" : "Option1(1)")->click();
-        control<QLineEdit>(nameMode ? "txtHost" : "txtIP")->setText(text);
-        control<QCheckBox>("chkResolveDNS")->setChecked(resolve);
-    }
-    void packets(int n) { control<QLineEdit>("txtPackets")->setText(QString::number(n)); }
-    void execute() { control<QPushButton>("btnExecute")->click(); }
-
-    // The result list, one string list per row.
-    std::vector<QStringList> rows() {
-        auto* list = control<QTreeWidget>("ListView1");
-        std::vector<QStringList> out;
-        for (int i = 0; i < list->topLevelItemCount(); ++i) {
-            QStringList cells;
-            for (int c = 0; c < 5; ++c) cells << list->topLevelItem(i)->text(c);
-            out.push_back(cells);
-        }
-        return out;
     }
     // The tooltip of the first branch: a ping's totals.
     QString totals() {
         QTreeWidgetItem* top = control<QTreeWidget>("TreeView1")->topLevelItem(0);
         return top ? top->data(0, Qt::ToolTipRole).toString() : QString();
-    }
-    // The history tree: each branch's text, then its lines indented by two blanks.
-    QStringList tree() {
-        auto* tree = control<QTreeWidget>("TreeView1");
-        QStringList out;
-        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-            QTreeWidgetItem* top = tree->topLevelItem(i);
-            out << top->text(0);
-            for (int k = 0; k < top->childCount(); ++k) out << "  " + top->child(k)->text(0);
-        }
-        return out;
     }
 };
 

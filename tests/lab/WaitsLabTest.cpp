@@ -2,7 +2,7 @@
 // request, a name server that never answers, and the end of the program
 // during such a wait. The name-server cases run in a child process entered
 // into the lab's network under a name whose resolv.conf names a dead server.
-#include "LabEnv.h"
+#include "LabWindow.h"
 #include "UiTest.h"
 
 #include "Fakes.h"
@@ -31,14 +31,11 @@
 #include <functional>
 
 using namespace ps;
-using ps::test::child;
 using ps::test::waitFor;
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+using ps::lab::labText;
 
 namespace {
-
-QString labText(const char* name) { return QString::fromStdString(lab::env(name)); }
 
 // A 10 ms timer armed before Execute: a frozen window fires it once per wait.
 struct Heartbeat {
@@ -51,49 +48,7 @@ struct Heartbeat {
     }
 };
 
-// Controls of a main window, and its result views as text.
-struct View {
-    QWidget* window;
-    template <typename T>
-    T* control(const char* name) { return child<T>(window, QString::fromLatin1(name)); }
-    void tab(int number) { control<QTabBar>("TabStrip1")->setCurrentIndex(number - 1); }
-    void target(bool nameMode, const QString& text, bool resolve) {
-        control<QRadioButton>(nameMode ? "Option1(0)" : "Option1(1)")->click();
-        control<QLineEdit>(nameMode ? "txtHost" : "txtIP")->setText(text);
-        control<QCheckBox>("chkResolveDNS")->setChecked(resolve);
-    }
-    void packets(int n) { control<QLineEdit>("txtPackets")->setText(QString::number(n)); }
-    void execute() { control<QPushButton>("btnExecute")->click(); }
-    std::vector<QStringList> rows() {
-        auto* list = control<QTreeWidget>("ListView1");
-        std::vector<QStringList> out;
-        for (int i = 0; i < list->topLevelItemCount(); ++i) {
-            QStringList cells;
-            for (int c = 0; c < 5; ++c) cells << list->topLevelItem(i)->text(c);
-            out.push_back(cells);
-        }
-        return out;
-    }
-    QStringList tree() {
-        auto* tree = control<QTreeWidget>("TreeView1");
-        QStringList out;
-        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-            QTreeWidgetItem* top = tree->topLevelItem(i);
-            out << top->text(0);
-            for (int k = 0; k < top->childCount(); ++k) out << "  " + top->child(k)->text(0);
-        }
-        return out;
-    }
-};
-
-PlatformServices services(LinuxServices& net, MessageBoxes* boxes, Yield* yield, ProcessEnd* end) {
-    PlatformServices p;
-    net.install(p);
-    p.boxes = boxes;
-    p.yield = yield;
-    p.end = end;
-    return p;
-}
+using View = lab::WindowView;
 
 // The program as main() builds it, with one window and an end that only records.
 struct Program {
@@ -101,7 +56,7 @@ struct Program {
     QtMessageBoxes boxes;
     PacedYield yield;
     fake::End end;
-    Diagnostics diag{services(net, &boxes, &yield, &end)};
+    Diagnostics diag{lab::realServices(net, &boxes, &yield, &end)};
     MainWindow window{diag};
     View view{&window};
     test::BoxCloser closer;
@@ -283,7 +238,7 @@ struct Desktop {
     QtMessageBoxes boxes;
     PacedYield yield;
     ImmediateProcessEnd end;
-    Diagnostics diag{services(net, &boxes, &yield, &end)};
+    Diagnostics diag{lab::realServices(net, &boxes, &yield, &end)};
     AppLifecycle life;
 
     explicit Desktop(bool tray) : life(diag, tray) {

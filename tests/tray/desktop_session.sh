@@ -7,44 +7,25 @@
 set -u
 mode=$1; shift
 
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=session_lib.sh
+. "$here/session_lib.sh"
+
 tools=(dbus-daemon timeout /usr/bin/python3)
 case $mode in
     x11) tools+=(Xvfb xwininfo) ;;
     wayland) tools+=(weston weston-screenshooter) ;;
     *) echo "unknown mode: $mode" >&2; exit 2 ;;
 esac
-for tool in "${tools[@]}"; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "missing tool: $tool" >&2
-        [ -n "${CI:-}" ] && exit 1
-        exit 77
-    fi
-done
-if ! /usr/bin/python3 -c 'import dbus, gi' 2>/dev/null; then
-    echo "missing python3-dbus or python3-gi" >&2
-    [ -n "${CI:-}" ] && exit 1
-    exit 77
-fi
-
-tmp=$(mktemp -d)
-pids=()
-cleanup() {
-    local p
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-    for p in "${pids[@]}"; do timeout 5 tail --pid="$p" -f /dev/null 2>/dev/null; kill -9 "$p" 2>/dev/null; done
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+require_tools "${tools[@]}"
+/usr/bin/python3 -c 'import dbus, gi' 2>/dev/null || skip_missing "missing python3-dbus or python3-gi"
 
 export TEST_TMP=$tmp
 export XDG_RUNTIME_DIR="$tmp/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM DBUS_SESSION_BUS_ADDRESS
-# In a sanitizer build, the libraries' leaks at exit must not change the exit status.
-export ASAN_OPTIONS="detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 
-# The bus and the X server report their address on a pipe once they are up.
+# The bus reports its address on a pipe once it is up.
 mkfifo "$tmp/bus"
 dbus-daemon --session --nofork --nopidfile --address="unix:path=$tmp/bus.socket" --print-address=3 \
     3>"$tmp/bus" 2>"$tmp/dbus.log" &
@@ -54,11 +35,7 @@ export DBUS_SESSION_BUS_ADDRESS
 
 case $mode in
 x11)
-    mkfifo "$tmp/display"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
-    pids+=($!)
-    read -r -t 20 display <"$tmp/display" || fail "Xvfb did not start: $(cat "$tmp/xvfb.log")"
-    export DISPLAY=":$display"
+    start_xvfb
     ;;
 wayland)
     # --debug lets weston-screenshooter take pictures. Weston has no way to

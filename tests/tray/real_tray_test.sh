@@ -7,56 +7,22 @@ set -u
 prog=$1
 here=$(cd "$(dirname "$0")" && pwd)
 
-for tool in Xvfb trayer xdotool xwininfo xprop import convert python3 timeout; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "missing tool: $tool" >&2
-        [ -n "${CI:-}" ] && exit 1
-        exit 77
-    fi
-done
+# shellcheck source=session_lib.sh
+. "$here/session_lib.sh"
+require_tools Xvfb trayer xdotool xwininfo xprop import convert python3 timeout
 
-tmp=$(mktemp -d)
-pids=()
-cleanup() {
-    local p
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-    for p in "${pids[@]}"; do timeout 5 tail --pid="$p" -f /dev/null 2>/dev/null; kill -9 "$p" 2>/dev/null; done
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
+fail_details() {
     local id
     for id in $(xwininfo -root -children 2>/dev/null | awk '/^ +0x/ {print $1}'); do
         echo "  $(xwininfo -id "$id" | awk -F': ' '/Map State/ {print $2}') $(xwininfo -root -children | grep "$id") \
-$(xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null)" >&2
-    done
-    exit 1
-}
-step() { echo "--- $*"; }
-
-# Runs a check again and again for at most $1 seconds.
-wait_for() {
-    local limit=$1; shift
-    local end=$((SECONDS + limit))
-    until "$@"; do
-        [ $SECONDS -ge $end ] && return 1
-        sleep 0.1
+$(xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null)"
     done
 }
 
-# The server picks a free display and reports it on the pipe.
-mkfifo "$tmp/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
-pids+=($!)
-read -r -t 20 display <"$tmp/display" || fail "Xvfb did not start: $(cat "$tmp/xvfb.log")"
-export DISPLAY=":$display"
+start_xvfb
 export XDG_RUNTIME_DIR="$tmp/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY QT_QPA_PLATFORM
-# In a sanitizer build, the libraries' leaks at exit must not change the exit status.
-export ASAN_OPTIONS="detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 
 # Visible top-level windows of the program, by kind: "main" (managed like
 # any window), "tip" or "menu" (override-redirect popups).
@@ -84,48 +50,11 @@ has_menu() { [ -n "$(menu_window)" ]; }
 no_menu() { [ -z "$(menu_window)" ]; }
 has_tooltip() { [ -n "$(windows_of_kind tip)" ]; }
 
-# The icon: the program's window docked inside trayer's panel, as "X Y" of its centre.
-icon_centre() {
-    xwininfo -root -tree 2>/dev/null | awk '
-        /\("panel" "trayer"\)/ {inpanel = 1; next}
-        inpanel && /"Packetscopia"/ {
-            split($(NF-1), size, /[x+]/); split($NF, at, /\+/)
-            if (size[1] > 0) { print at[2] + int(size[1] / 2), at[3] + int(size[2] / 2); exit }
-        }'
-}
-has_icon() { [ -n "$(icon_centre)" ]; }
-
-running() { kill -0 "$1" 2>/dev/null; }
 # Waits up to $2 seconds for process $1 (a child of this shell) to end; its exit status goes to $status.
 await_exit() {
     timeout "$2" tail --pid="$1" -f /dev/null 2>/dev/null || return 1
     wait "$1"
     status=$?
-}
-
-# Darkest grey (0..1) of a horizontal band of the open menu: band 0 top third, 2 bottom third.
-menu_band_darkness() {
-    local id=$1 band=$2 w h
-    import -window "$id" "$tmp/menu.png" 2>/dev/null || return 1
-    read -r w h < <(convert "$tmp/menu.png" -format '%w %h' info:)
-    convert "$tmp/menu.png" -crop "$((w - 8))x$((h / 3))+4+$((band * h / 3))" +repage -colorspace Gray \
-        -format '%[fx:minima]' info:
-}
-entry_centre() {  # ID BAND -> X Y on the screen
-    local id=$1 band=$2 x y w h
-    eval "$(xdotool getwindowgeometry --shell "$id")"
-    x=$X; y=$Y; w=$WIDTH; h=$HEIGHT
-    echo "$((x + w / 3)) $((y + band * h / 3 + h / 6))"
-}
-dark() { awk -v v="$1" 'BEGIN { exit !(v < 0.2) }'; }
-grey() { awk -v v="$1" 'BEGIN { exit !(v > 0.3) }'; }
-
-open_menu() {
-    local xy
-    xy=$(icon_centre)
-    # shellcheck disable=SC2086
-    xdotool mousemove $xy click 3
-    wait_for 10 has_menu || fail "no popup menu after a right click"
 }
 
 step "without a notification area, closing the window ends the program"
@@ -140,10 +69,7 @@ await_exit "$p1" 10 || fail "the program went on after its window closed"
 [ "$status" = 0 ] || fail "exit status $status"
 
 step "trayer as the tray host"
-trayer --edge top --align right --widthtype request --height 24 --transparent false \
-    --SetDockType true >"$tmp/trayer.log" 2>&1 &
-pids+=($!)
-timeout 10 xdotool search --sync --class trayer >/dev/null || fail "trayer did not start"
+start_trayer
 
 "$prog" >"$tmp/prog2.log" 2>&1 &
 p2=$!

@@ -7,58 +7,26 @@
 set -u
 prog=$1
 
-for tool in Xvfb openbox trayer xdotool xwininfo xprop import convert timeout; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "missing tool: $tool" >&2
-        [ -n "${CI:-}" ] && exit 1
-        exit 77
-    fi
-done
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=session_lib.sh
+. "$here/session_lib.sh"
+require_tools Xvfb openbox trayer xdotool xwininfo xprop import convert timeout
 
-tmp=$(mktemp -d)
 main_id=""
-pids=()
-cleanup() {
-    local p
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-    for p in "${pids[@]}"; do timeout 5 tail --pid="$p" -f /dev/null 2>/dev/null; kill -9 "$p" 2>/dev/null; done
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    [ -n "$main_id" ] && echo "  window $main_id: $(xwininfo -id "$main_id" 2>/dev/null | grep "Map State") $(xprop -id "$main_id" _NET_WM_STATE WM_STATE 2>/dev/null | tr "\n" " ") active: $(xdotool getactivewindow 2>/dev/null)" >&2
-    exit 1
-}
-step() { echo "--- $*"; }
-# Runs a check again and again for at most $1 seconds.
-wait_for() {
-    local limit=$1; shift
-    local end=$((SECONDS + limit))
-    until "$@"; do
-        [ $SECONDS -ge $end ] && return 1
-        sleep 0.1
-    done
+fail_details() {
+    [ -n "$main_id" ] && echo "  window $main_id: $(xwininfo -id "$main_id" 2>/dev/null | grep "Map State") $(xprop -id "$main_id" _NET_WM_STATE WM_STATE 2>/dev/null | tr "\n" " ") active: $(xdotool getactivewindow 2>/dev/null)"
 }
 
-mkfifo "$tmp/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
-pids+=($!)
-read -r -t 20 display <"$tmp/display" || fail "Xvfb did not start: $(cat "$tmp/xvfb.log")"
-export DISPLAY=":$display"
+start_xvfb
 export HOME="$tmp/home" XDG_RUNTIME_DIR="$tmp/runtime" XDG_CONFIG_HOME="$tmp/home/.config" XDG_CACHE_HOME="$tmp/home/.cache"
 mkdir -p "$HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY QT_QPA_PLATFORM SESSION_MANAGER
-export ASAN_OPTIONS="detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 
 openbox --sm-disable >"$tmp/openbox.log" 2>&1 &
 pids+=($!)
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 wait_for 10 wm_running || fail "openbox did not start: $(cat "$tmp/openbox.log")"
-trayer --edge top --align right --widthtype request --height 24 --transparent false \
-    --SetDockType true >"$tmp/trayer.log" 2>&1 &
-pids+=($!)
-timeout 10 xdotool search --sync --class trayer >/dev/null || fail "trayer did not start"
+start_trayer
 
 # The main window: the managed client window named Packetscopia (the icon is
 # another window of the same name, docked inside trayer).
@@ -86,27 +54,6 @@ menu_id() {
 }
 has_menu() { menu_id >/dev/null; }
 no_menu() { ! has_menu; }
-icon_centre() {
-    xwininfo -root -tree 2>/dev/null | awk '
-        /\("panel" "trayer"\)/ {inpanel = 1; next}
-        inpanel && /"Packetscopia"/ {
-            split($(NF-1), size, /[x+]/); split($NF, at, /\+/)
-            if (size[1] > 0) { print at[2] + int(size[1] / 2), at[3] + int(size[2] / 2); exit }
-        }'
-}
-has_icon() { [ -n "$(icon_centre)" ]; }
-# Darkest grey (0..1) of the menu's top third, where "Open Packetscopia" is.
-open_entry_darkness() {
-    local w h
-    import -window "$1" "$tmp/menu.png" 2>/dev/null || return 1
-    read -r w h < <(convert "$tmp/menu.png" -format '%w %h' info:)
-    convert "$tmp/menu.png" -crop "$((w - 8))x$((h / 3))+4+0" +repage -colorspace Gray -format '%[fx:minima]' info:
-}
-open_menu() {
-    # shellcheck disable=SC2046
-    xdotool mousemove $(icon_centre) click 3
-    wait_for 10 has_menu || fail "no popup menu after a right click"
-}
 minimize() {
     xdotool windowminimize "$main_id"
     wait_for 10 minimized || fail "openbox did not minimize the window"
@@ -128,21 +75,20 @@ wait_for 10 restored || fail "a left click did not bring back the minimized wind
 step "\"Open Packetscopia\" is enabled while the window is minimized, and brings it back"
 minimize
 open_menu
-d=$(open_entry_darkness "$(menu_id)")
+d=$(menu_band_darkness "$(menu_id)" 0)
 echo "darkness of Open: $d"
-awk -v v="$d" 'BEGIN { exit !(v < 0.2) }' || fail "\"Open Packetscopia\" is greyed while the window is minimized"
-read -r mx my mw mh < <(xdotool getwindowgeometry --shell "$(menu_id)" | awk -F= '{v[$1]=$2} END {print v["X"], v["Y"], v["WIDTH"], v["HEIGHT"]}')
-xdotool mousemove $((mx + mw / 3)) $((my + mh / 6)) click 1
+dark "$d" || fail "\"Open Packetscopia\" is greyed while the window is minimized"
+# shellcheck disable=SC2046
+xdotool mousemove $(entry_centre "$(menu_id)" 0) click 1
 wait_for 10 no_menu || fail "the menu did not close"
 wait_for 10 restored || fail "\"Open Packetscopia\" did not bring back the minimized window"
 
 step "greyed again once the window is back"
 open_menu
-d=$(open_entry_darkness "$(menu_id)")
+d=$(menu_band_darkness "$(menu_id)" 0)
 echo "darkness of Open: $d"
-awk -v v="$d" 'BEGIN { exit !(v > 0.3) }' || fail "\"Open Packetscopia\" is enabled while the window is open"
+grey "$d" || fail "\"Open Packetscopia\" is enabled while the window is open"
 xdotool key Escape
 wait_for 10 no_menu || fail "the menu did not close"
-running() { kill -0 "$p" 2>/dev/null; }
-running || fail "the program ended"
+running "$p" || fail "the program ended"
 echo "PASS"

@@ -1,0 +1,78 @@
+#pragma once
+// The real window on the real network layer: its services as main() wires
+// them, and its controls and result views as the lab tests read them.
+#include "LabEnv.h"
+#include "UiTest.h"
+
+#include "engine/RunContext.h"
+#include "platform/linux/LinuxServices.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QString>
+#include <QStringList>
+#include <QTabBar>
+#include <QTreeWidget>
+
+#include <ostream>
+#include <vector>
+
+// Readable failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace ps::lab {
+
+inline QString labText(const char* name) { return QString::fromStdString(env(name)); }
+
+// The Linux services, with `icmp` in place of their own ICMP layer when given.
+inline PlatformServices realServices(LinuxServices& net, MessageBoxes* boxes, Yield* yield, ProcessEnd* end,
+                                     LinuxIcmpEcho* icmp = nullptr) {
+    PlatformServices p;
+    net.install(p);
+    if (icmp) p.icmp = icmp;
+    p.boxes = boxes;
+    p.yield = yield;
+    p.end = end;
+    return p;
+}
+
+// Controls of a main window, and its result views as text.
+struct WindowView {
+    QWidget* root;
+    template <typename T>
+    T* control(const char* name) { return test::child<T>(root, QString::fromLatin1(name)); }
+    void tab(int number) { control<QTabBar>("TabStrip1")->setCurrentIndex(number - 1); }
+    void target(bool nameMode, const QString& text, bool resolve) {
+        control<QRadioButton>(nameMode ? "Option1(0)" : "Option1(1)")->click();
+        control<QLineEdit>(nameMode ? "txtHost" : "txtIP")->setText(text);
+        control<QCheckBox>("chkResolveDNS")->setChecked(resolve);
+    }
+    void packets(int n) { control<QLineEdit>("txtPackets")->setText(QString::number(n)); }
+    void execute() { control<QPushButton>("btnExecute")->click(); }
+    // The result list, one string list per row.
+    std::vector<QStringList> rows() {
+        auto* list = control<QTreeWidget>("ListView1");
+        std::vector<QStringList> out;
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            QStringList cells;
+            for (int c = 0; c < 5; ++c) cells << list->topLevelItem(i)->text(c);
+            out.push_back(cells);
+        }
+        return out;
+    }
+    // The history tree: each branch's text, then its lines indented by two blanks.
+    QStringList tree() {
+        auto* tree = control<QTreeWidget>("TreeView1");
+        QStringList out;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* top = tree->topLevelItem(i);
+            out << top->text(0);
+            for (int k = 0; k < top->childCount(); ++k) out << "  " + top->child(k)->text(0);
+        }
+        return out;
+    }
+};
+
+}  // namespace ps::lab
