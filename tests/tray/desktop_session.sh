@@ -8,7 +8,7 @@ set -u
 mode=$1; shift
 
 here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=session_lib.sh
+# shellcheck source-path=SCRIPTDIR source=session_lib.sh
 . "$here/session_lib.sh"
 
 tools=(dbus-daemon timeout /usr/bin/python3)

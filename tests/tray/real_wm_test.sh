@@ -8,7 +8,7 @@ set -u
 prog=$1
 
 here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=session_lib.sh
+# shellcheck source-path=SCRIPTDIR source=session_lib.sh
 . "$here/session_lib.sh"
 require_tools Xvfb openbox trayer xdotool xwininfo xprop import convert timeout
 
