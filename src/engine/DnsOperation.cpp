@@ -14,29 +14,20 @@ void DnsOperation::DNSFrame() {
     ctx_.ui.list->clearRows();
     if (!ctx_.sockets->vbWSAStartup()) return;
     // A box of the session start lets the window close underneath us.
-    if (!ctx_.alive()) {
-        ctx_.sockets->vbWSACleanup();
-        return;
-    }
+    if (ctx_.sockets->endIfStopped()) return;
 
     QString status;
     if (fields.nameMode()) {
         s.StartTick = ticks.tickCount();
         ctx_.names->vbGetHostByName();
-        if (!ctx_.alive()) {
-            ctx_.sockets->vbWSACleanup();
-            return;
-        }
+        if (ctx_.sockets->endIfStopped()) return;
         status = fields.text(Field::IP) == QStringLiteral("?.?.?.?") ? QStringLiteral("error")
                                                                       : QStringLiteral("OK");
         s.EndTick = ticks.tickCount();
     } else {
         // DNSLookup takes the ticks around the reverse lookup itself.
         const QString name = ctx_.names->DNSLookup(fields.text(Field::IP));
-        if (!ctx_.alive()) {
-            ctx_.sockets->vbWSACleanup();
-            return;
-        }
+        if (ctx_.sockets->endIfStopped()) return;
         fields.setText(Field::Host, name);
         status = name.isEmpty() ? QStringLiteral("error") : QStringLiteral("OK");
     }

@@ -9,10 +9,7 @@ namespace ps::echotarget {
 
 bool requireTarget(RunContext& ctx) {
     // A box of the session start lets the window close underneath us.
-    if (!ctx.alive()) {
-        ctx.sockets->vbWSACleanup();
-        return false;
-    }
+    if (ctx.sockets->endIfStopped()) return false;
     const FormFields& f = *ctx.ui.fields;
     if (!f.text(Field::Host).isEmpty() || !f.text(Field::IP).isEmpty()) return true;
     ctx.showMessage(QStringLiteral("No Host Name or IP Address specified"));
@@ -24,10 +21,7 @@ bool resolveName(RunContext& ctx, AddMsg add) {
     RunState& s = ctx.state;
     const FormFields& f = *ctx.ui.fields;
     ctx.names->vbGetHostByName();
-    if (!ctx.alive()) {
-        ctx.sockets->vbWSACleanup();
-        return false;
-    }
+    if (ctx.sockets->endIfStopped()) return false;
     if (f.text(Field::IP) != QStringLiteral("?.?.?.?")) return true;
     ++s.RowCounter;
     s.CurrentRow.Number = QString::number(s.RowCounter);

@@ -29,10 +29,7 @@ void PingOperation::PingFrame() {
         s.TargetAddress = ctx_.platform.sockets->inetAddr(f.text(Field::IP).toLocal8Bit());
         if (f.resolveDns()) {
             const QString name = ctx_.names->DNSLookup(f.text(Field::IP));
-            if (!ctx_.alive()) {
-                ctx_.sockets->vbWSACleanup();
-                return;
-            }
+            if (ctx_.sockets->endIfStopped()) return;
             f.setText(Field::Host, name);
         }
     }

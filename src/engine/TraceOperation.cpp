@@ -41,10 +41,7 @@ void TraceOperation::TraceFrame() {
     } else {
         s.TargetAddress = ctx_.platform.sockets->inetAddr(f.text(Field::IP).toLocal8Bit());
         const QString name = f.resolveDns() ? ctx_.names->DNSLookup(f.text(Field::IP)) : QString();
-        if (!ctx_.alive()) {
-            ctx_.sockets->vbWSACleanup();
-            return;
-        }
+        if (ctx_.sockets->endIfStopped()) return;
         f.setText(Field::Host, name);
     }
 

@@ -35,4 +35,10 @@ bool SocketsSession::vbWSACleanup() {
     return !ctx_.programEnded;
 }
 
+bool SocketsSession::endIfStopped() {
+    if (ctx_.alive()) return false;
+    vbWSACleanup();
+    return true;
+}
+
 }  // namespace ps

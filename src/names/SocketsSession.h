@@ -12,6 +12,9 @@ public:
     // Both return false when the program was ended (the run must stop).
     bool vbWSAStartup();
     bool vbWSACleanup();
+    // A run that may not go on (its window closed, the program ended) closes
+    // the session and stops: true when it did.
+    bool endIfStopped();
 
     static int LoByte(std::uint16_t wParam) { return wParam & 0xFF; }
     static int HiByte(std::uint16_t wParam) { return (wParam >> 8) & 0xFF; }
