@@ -110,6 +110,24 @@ TEST(PacedYield, ItemViewsStillLayOutTheirRows) {
     EXPECT_TRUE(waitFor([&] { return !view.visualItemRect(view.topLevelItem(0)).isEmpty(); }));
 }
 
+// The deferred layouts are held at every yield; the paced repaint is the one
+// that lays the rows out, so they show during a run that never leaves its yields.
+TEST(PacedYield, ItemViewsShowNewRowsAtTheFrameDuringARun) {
+    PacedYield yield(1);
+    QTreeWidget view;
+    view.resize(200, 100);
+    view.show();
+    ASSERT_TRUE(waitFor([&] { return view.isVisible(); }));
+    QElapsedTimer clock;
+    clock.start();
+    int rows = 0;
+    while (view.verticalScrollBar()->maximum() == 0 && rows < 100000 && clock.elapsed() < 10000) {
+        view.addTopLevelItem(new QTreeWidgetItem(QStringList{QString::number(rows++)}));
+        yield.processEvents();
+    }
+    EXPECT_GT(view.verticalScrollBar()->maximum(), 0) << rows << " rows in " << clock.elapsed() << " ms";
+}
+
 TEST(PacedYield, ClicksAndKeysAreHandledAtTheYieldWhileRepaintsAreHeld) {
     PacedYield yield(100000);
     QPushButton cancel(QStringLiteral("Cancel"));

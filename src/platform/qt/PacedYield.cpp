@@ -26,19 +26,29 @@ void PacedYield::processEvents() {
     inYield_ = false;
 }
 
-qint64 PacedYield::frameLeft() const {
+bool PacedYield::pacing() const {
     // A modal box opened during a yield runs its own loop: pacing there would
     // only make that loop spin on the held-back timers.
-    if (!inYield_ || QApplication::activeModalWidget()) return 0;
+    return inYield_ && !QApplication::activeModalWidget();
+}
+
+qint64 PacedYield::frameLeft() const {
+    if (!pacing()) return 0;
     return std::max<qint64>(0, frameMs_ - sinceFrame_.elapsed());
 }
 
 bool PacedYield::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Timer) {
-        // An item view lays out all its rows on its deferred-layout timer;
-        // held back, that timer fires again at a later yield, and a repaint
-        // lays the view out first anyway.
-        return frameLeft() > 0 && qobject_cast<QAbstractItemView*>(watched);
+        // An item view lays out all its rows on its deferred-layout timer,
+        // and its repaint lays it out again before it paints. So the timer is
+        // held at every yield, and a view that waits for its layout is asked
+        // to repaint once the frame is due: the repaint's layout is the only
+        // one per frame. Outside a yield the timer fires as usual.
+        if (!inYield_) return false;
+        auto* view = qobject_cast<QAbstractItemView*>(watched);
+        if (!view || !pacing()) return false;
+        if (frameLeft() == 0) view->viewport()->update();
+        return true;
     }
     if (event->type() != QEvent::UpdateRequest || !watched->isWidgetType()) return false;
     auto* w = static_cast<QWidget*>(watched);

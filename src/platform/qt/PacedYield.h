@@ -26,6 +26,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // True inside a yield of ours, where repaints and layouts are paced.
+    bool pacing() const;
     // Milliseconds until the next frame is due; 0 when nothing is held back.
     qint64 frameLeft() const;
     void releaseHeld();
