@@ -35,14 +35,24 @@ std::optional<QString> ReplyInterpreter::statusText(int status) {
     }
 }
 
+namespace {
+// A code the table lacks gets a text of its own, so that no reply ever shows
+// another reply's message.
+QString statusWord(int status) {
+    return ReplyInterpreter::statusText(status).value_or(QStringLiteral("Unknown Status"));
+}
+}  // namespace
+
+QString ReplyStatusMessage::text() const {
+    if (!status_) return {};
+    return statusWord(*status_) + QStringLiteral(" (") + QString::number(*status_) + QStringLiteral(")");
+}
+
 bool ReplyInterpreter::GetRCode() {
     RunState& s = ctx_.state;
     const EchoReplyHeader reply = s.LastReply.reply.header;
 
-    // A code the table lacks gets a text of its own, so that no reply ever
-    // shows another reply's message.
-    const QString text = statusText(reply.status).value_or(QStringLiteral("Unknown Status"));
-    ReplyMessage = text + QStringLiteral(" (") + QString::number(reply.status) + QStringLiteral(")");
+    ReplyMessage.set(reply.status);
 
     if (!ctx_.yieldToWindow()) return false;
 
@@ -72,8 +82,8 @@ bool ReplyInterpreter::GetRCode() {
     s.CurrentRow.Milliseconds = rtt;
     if (reply.status != 0) {
         // The row names this reply's own status rather than the previous row's.
-        s.CurrentRow.Status = text;
-        ctx_.results->AddPingMsg(QStringLiteral("  Reply: ") + ReplyMessage, EchoLine{EchoLine::Status::Error});
+        s.CurrentRow.Status = statusWord(reply.status);
+        ctx_.results->AddPingMsg(QStringLiteral("  Reply: ") + ReplyMessage.text(), EchoLine{EchoLine::Status::Error});
     } else {
         s.CurrentRow.Status = QStringLiteral("OK");
         ctx_.results->AddPingMsg(QStringLiteral("  Reply: Bytes = ") + QString::number(reply.dataSize) +

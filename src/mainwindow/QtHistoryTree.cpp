@@ -9,15 +9,22 @@
 namespace ps {
 
 namespace {
-constexpr int KeyRole = Qt::UserRole;
+constexpr int NodeType = QTreeWidgetItem::UserType + 1;
 
-// A node of the tree. A target's node also keeps the totals of the request
-// lines under it, so they go when the branch goes.
+// A node of the tree, with its key. A target's node also keeps the totals of
+// the request lines under it, so they go when the branch goes.
 class Node final : public QTreeWidgetItem {
 public:
-    using QTreeWidgetItem::QTreeWidgetItem;
+    Node(const QString& key, const QString& text) : QTreeWidgetItem(NodeType), key(key) { setText(0, text); }
+    const QString key;
     std::unique_ptr<EchoTotals> totals;
 };
+
+// The flag spares the view from asking a line for children it cannot have.
+void setNeverHasChildren(QTreeWidgetItem* item, bool never) {
+    const Qt::ItemFlags flags = item->flags();
+    if (bool(flags & Qt::ItemNeverHasChildren) != never) item->setFlags(flags ^ Qt::ItemNeverHasChildren);
+}
 }  // namespace
 
 QtHistoryTree::QtHistoryTree(QTreeWidget* view) : view_(view) {
@@ -30,18 +37,16 @@ QtHistoryTree::QtHistoryTree(QTreeWidget* view) : view_(view) {
     followNewestRow(view_);
 }
 
-QString QtHistoryTree::keyOf(const QTreeWidgetItem* item) { return item->data(0, KeyRole).toString(); }
-
-QTreeWidgetItem* QtHistoryTree::make(const QString& key, const QString& text) {
-    auto* item = new Node(QStringList{text});
-    item->setData(0, KeyRole, key);
-    index_.insert(key, item);
-    return item;
+QString QtHistoryTree::keyOf(const QTreeWidgetItem* item) {
+    return item->type() == NodeType ? static_cast<const Node*>(item)->key : QString();
 }
 
 bool QtHistoryTree::addTopLevel(const QString& key, const QString& text) {
-    if (index_.contains(key)) return false;
-    QTreeWidgetItem* item = make(key, text);
+    const qsizetype before = index_.size();
+    QTreeWidgetItem*& slot = index_[key];  // one lookup finds the key or makes its entry
+    if (index_.size() == before) return false;
+    auto* item = new Node(key, text);
+    slot = item;
     // Only the latest target shows its lines as they arrive; the older
     // branches stay closed until the user opens them. Open branches make
     // every change of the tree relayout all their lines.
@@ -52,18 +57,29 @@ bool QtHistoryTree::addTopLevel(const QString& key, const QString& text) {
     return true;
 }
 
-bool QtHistoryTree::addChild(const QString& parentKey, const QString& key, const QString& text) {
-    if (index_.contains(key)) return false;
+QTreeWidgetItem* QtHistoryTree::addLine(const QString& parentKey, const QString& key, const QString& text) {
     QTreeWidgetItem* parent = index_.value(parentKey);
-    if (!parent) return false;
-    parent->addChild(make(key, text));
-    return true;
+    if (!parent) return nullptr;
+    const qsizetype before = index_.size();
+    QTreeWidgetItem*& slot = index_[key];
+    if (index_.size() == before) return nullptr;  // the key is taken
+    auto* line = new Node(key, text);
+    slot = line;
+    setNeverHasChildren(line, true);
+    // A line whose key a typed target key repeats can become a parent itself.
+    setNeverHasChildren(parent, false);
+    parent->addChild(line);
+    return parent;
+}
+
+bool QtHistoryTree::addChild(const QString& parentKey, const QString& key, const QString& text) {
+    return addLine(parentKey, key, text) != nullptr;
 }
 
 bool QtHistoryTree::addEchoLine(const QString& parentKey, const QString& key, const QString& text,
                                 const EchoLine& line) {
-    if (!addChild(parentKey, key, text)) return false;
-    auto* parent = static_cast<Node*>(index_.value(parentKey));  // every item is made by make()
+    auto* parent = static_cast<Node*>(addLine(parentKey, key, text));  // every item is a Node
+    if (!parent) return false;
     if (!parent->totals) parent->totals = std::make_unique<EchoTotals>();
     parent->totals->add(line);
     // Kept as the item's tooltip at once, so the totals are there when asked

@@ -31,7 +31,9 @@ public:
 
 private:
     void dropKeys(QTreeWidgetItem* item);
-    QTreeWidgetItem* make(const QString& key, const QString& text);
+    // Appends a line under `parentKey`; returns the parent, or null when the
+    // key is taken or there is no such parent.
+    QTreeWidgetItem* addLine(const QString& parentKey, const QString& key, const QString& text);
 
     QTreeWidget* view_;
     QHash<QString, QTreeWidgetItem*> index_;

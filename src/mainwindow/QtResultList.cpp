@@ -37,6 +37,8 @@ void QtResultList::clearRows() { view_->clear(); }
 void QtResultList::addRow(const ResultRow& row) {
     auto* item = new QTreeWidgetItem(
         QStringList{row.Number, row.Status, row.Address, row.HostName, row.Milliseconds});
+    // Rows never have children: the view need not ask each one.
+    item->setFlags(item->flags() | Qt::ItemNeverHasChildren);
     view_->addTopLevelItem(item);
 }
 

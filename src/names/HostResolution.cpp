@@ -59,7 +59,17 @@ QString HostResolution::DNSLookup(const QString& IP) {
 QString dottedQuad(std::uint32_t networkOrderAddress) {
     unsigned char b[4];
     std::memcpy(b, &networkOrderAddress, 4);
-    return QStringLiteral("%1.%2.%3.%4").arg(b[0]).arg(b[1]).arg(b[2]).arg(b[3]);
+    // Every reply makes one: written digit by digit into a single string.
+    char16_t text[15];
+    qsizetype n = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0) text[n++] = u'.';
+        const unsigned v = b[i];
+        if (v >= 100) text[n++] = char16_t(u'0' + v / 100);
+        if (v >= 10) text[n++] = char16_t(u'0' + v / 10 % 10);
+        text[n++] = char16_t(u'0' + v % 10);
+    }
+    return QString(reinterpret_cast<const QChar*>(text), n);
 }
 
 }  // namespace ps

@@ -29,19 +29,34 @@ void ResultsPresenter::SetupListView() {
     list->addColumn(QStringLiteral("(ms)"), 1060);
 }
 
-// Adds a message node under `parentKey`, its key the target key followed by
+// Appends the decimal digits of a non-negative number without a temporary.
+static void appendDecimal(QString& text, long long value) {
+    char16_t digits[20];
+    int n = 0;
+    do {
+        digits[n++] = char16_t(u'0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    while (n > 0) text += QChar(digits[--n]);
+}
+
+// Adds a message node under the target, its key the target key followed by
 // the advanced counter. A typed host text can contain blanks and digits, so
 // its target key may already stand for such a message key: then the counter
 // advances until the key is free, which keeps the line. The loop ends: at most
 // count() keys can be taken.
-static void addMessageNode(HistoryTree& tree, long long& counter, const QString& parentKey,
-                           const QString& targetKey, const QString& msg, const EchoLine* echo) {
+static void addMessageNode(HistoryTree& tree, long long& counter, const QString& targetKey, const QString& msg,
+                           const EchoLine* echo) {
+    QString key = targetKey + QStringLiteral("  ");
+    const qsizetype stem = key.size();
+    key.reserve(stem + 20);
     for (int tries = tree.count() + 1; tries >= 0; --tries) {
         ++counter;
-        const QString key = targetKey + QStringLiteral(" ") + (QStringLiteral(" ") + QString::number(counter));
+        key.truncate(stem);
+        appendDecimal(key, counter);
         if (tree.contains(key)) continue;
-        if (echo) tree.addEchoLine(parentKey, key, msg, *echo);
-        else tree.addChild(parentKey, key, msg);
+        if (echo) tree.addEchoLine(targetKey, key, msg, *echo);
+        else tree.addChild(targetKey, key, msg);
         return;
     }
 }
@@ -70,7 +85,7 @@ static void addMessage(RunContext& ctx, std::array<long long, 3>& counters, cons
         if (s.NewRun == 1) {
             tree->remove(targetKey);
         } else {
-            addMessageNode(*tree, counter, targetKey, targetKey, msg, echo);
+            addMessageNode(*tree, counter, targetKey, msg, echo);
             found = true;
         }
     }
@@ -79,7 +94,7 @@ static void addMessage(RunContext& ctx, std::array<long long, 3>& counters, cons
     if (!found) {
         ++counter;
         tree->addTopLevel(targetKey, host + QStringLiteral(" (") + address + QStringLiteral(")"));
-        if (rules.messageUnderNewTarget) addMessageNode(*tree, counter, targetKey, targetKey, msg, echo);
+        if (rules.messageUnderNewTarget) addMessageNode(*tree, counter, targetKey, msg, echo);
     }
 }
 

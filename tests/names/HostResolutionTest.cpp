@@ -87,6 +87,19 @@ TEST(GetHostByName, HighBytesShowUnsigned) {
     EXPECT_EQ(h.state().TargetAddress, addr(200, 255, 0, 128));
 }
 
+TEST(DottedQuad, EachOctetInDecimalWithoutLeadingZeros) {
+    const struct {
+        std::uint32_t address;
+        const char* text;
+    } cases[] = {
+        {addr(0, 0, 0, 0), "0.0.0.0"},
+        {addr(9, 10, 99, 100), "9.10.99.100"},
+        {addr(101, 110, 200, 255), "101.110.200.255"},
+        {addr(127, 0, 0, 1), "127.0.0.1"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ps::dottedQuad(c.address), QString::fromLatin1(c.text)) << c.text;
+}
+
 struct FailureCase {
     const char* label;
     std::function<void(ps::fake::Sockets&)> setup;
