@@ -145,3 +145,18 @@ TEST(HistoryTreeWidget, OnlyTheLatestTargetIsOpenAndKeepsItsLinesInOrder) {
     EXPECT_TRUE(h.tree().item("c")->isExpanded());
     EXPECT_FALSE(h.tree().item("a")->isExpanded());
 }
+
+// Lines are flagged as never having children, so the view does not ask them;
+// a line that gets a child after all (a target key that repeats its key) must
+// show it when opened.
+TEST(HistoryTreeWidget, ALineThatBecomesAParentShowsItsChild) {
+    Window h;
+    h.w.show();
+    h.tree().addTopLevel("a", "A");
+    h.tree().addChild("a", "a  2", "line");
+    ASSERT_TRUE(h.tree().addChild("a  2", "a  2  3", "under the line"));
+    QTreeWidgetItem* line = h.tree().item("a  2");
+    h.treeView().expandItem(line);
+    EXPECT_TRUE(line->isExpanded());
+    EXPECT_FALSE(h.treeView().visualItemRect(line->child(0)).isEmpty());
+}
