@@ -2,7 +2,7 @@
 // Received ICMP bytes in, "is this the answer to our request?" out.
 // Pure functions: no sockets, no Qt, so that they can be tested with
 // hand-made packets and fuzzed.
-#include "platform/Address.h"
+#include "platform/EchoAnswer.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -119,5 +119,9 @@ std::optional<Answer6> parseIcmp6(Bytes icmp, const Address& from, std::uint8_t 
 std::optional<Answer6> parseQueuedError6(const Ancillary& control, Bytes quoted,
                                          std::optional<Address> originalDestination,
                                          const Expected6& expected);
+
+// The answer value of a parsed answer: `parsed` is the buffer it was parsed
+// from; echoed data outside it is cut off.
+EchoAnswer toEchoAnswer(const Answer& answer, Bytes parsed, std::uint32_t roundTripMs);
 
 }  // namespace ps::icmp

@@ -1,6 +1,5 @@
 #include "platform/linux/LinuxIcmpEcho.h"
 
-#include "platform/linux/EchoReplyWriter.h"
 #include "platform/linux/IcmpParse.h"
 #include "platform/qt/EventWait.h"
 
@@ -114,8 +113,8 @@ void LinuxIcmpEcho::drainStale(Socket& s) {
     }
 }
 
-bool LinuxIcmpEcho::readOne(Socket& s, bool errorQueue, std::uint32_t destination, std::int64_t sentRealNs,
-                            std::int64_t sentMonoNs, void* replyArea, std::uint32_t replySize, bool& drained) {
+std::optional<EchoAnswer> LinuxIcmpEcho::readOne(Socket& s, bool errorQueue, std::uint32_t destination,
+                                                 std::int64_t sentRealNs, std::int64_t sentMonoNs, bool& drained) {
     alignas(cmsghdr) std::uint8_t control[512];
     sockaddr_in from{};
     iovec iov{buffer_.data(), buffer_.size()};
@@ -132,9 +131,9 @@ bool LinuxIcmpEcho::readOne(Socket& s, bool errorQueue, std::uint32_t destinatio
         // EAGAIN: nothing more; anything else is a pending socket error of a
         // datagram socket, whose details wait on the error queue.
         drained = (errno == EAGAIN || errno == EWOULDBLOCK || errorQueue);
-        return false;
+        return std::nullopt;
     }
-    if (msg.msg_flags & MSG_TRUNC) return false;
+    if (msg.msg_flags & MSG_TRUNC) return std::nullopt;
     icmp::Bytes data(buffer_.data(), std::size_t(n));
     icmp::Ancillary anc = icmp::parseControl({control, msg.msg_controllen});
     icmp::Expected expected{destination, s.identifier, s.sequence};
@@ -149,7 +148,7 @@ bool LinuxIcmpEcho::readOne(Socket& s, bool errorQueue, std::uint32_t destinatio
     } else if (haveName) {
         answer = icmp::parseDatagramReply(data, from.sin_addr.s_addr, anc.ttl.value_or(0), expected);
     }
-    if (!answer) return false;
+    if (!answer) return std::nullopt;
 
     // The kernel's receive stamp leaves our own wake-up delay out; the wall
     // clock can jump, so it is used only when it gives a sensible figure.
@@ -158,20 +157,19 @@ bool LinuxIcmpEcho::readOne(Socket& s, bool errorQueue, std::uint32_t destinatio
         std::int64_t stamped = *anc.stampNs - sentRealNs;
         if (stamped >= 0 && stamped <= rttNs) rttNs = stamped;
     }
-    icmp::Bytes echoed = data.subspan(answer->dataOffset, answer->dataSize);
-    return writeEchoReply(replyArea, replySize, *answer, echoed, std::int32_t(rttNs / 1000000));
+    return icmp::toEchoAnswer(*answer, data, std::uint32_t(rttNs / 1000000));
 }
 
-std::uint32_t LinuxIcmpEcho::sendEcho(IcmpHandle handle, std::uint32_t destination, const QByteArray& payload,
-                                      const RequestOptions& options, void* replyArea, std::uint32_t replySize,
-                                      std::uint32_t timeoutMs) {
+std::optional<EchoAnswer> LinuxIcmpEcho::sendEcho(IcmpHandle handle, const Address& target, std::uint8_t ttl,
+                                                  const QByteArray& payload, std::uint32_t timeoutMs) {
     auto it = sockets_.find(handle);
-    if (it == sockets_.end() || replyArea == nullptr || replySize < sizeof(EchoReplyHeader)) return 0;
+    if (it == sockets_.end() || !target.isV4()) return std::nullopt;
     Socket& s = it->second;
+    const std::uint32_t destination = target.v4();
 
     // Without our time to live the kernel would send its default: better not at all.
-    int ttl = options.info.ttl;
-    if (setsockopt(s.fd, SOL_IP, IP_TTL, &ttl, sizeof ttl) != 0) return 0;
+    int ttlValue = ttl;
+    if (setsockopt(s.fd, SOL_IP, IP_TTL, &ttlValue, sizeof ttlValue) != 0) return std::nullopt;
 
     drainStale(s);
     ++s.sequence;
@@ -186,11 +184,11 @@ std::uint32_t LinuxIcmpEcho::sendEcho(IcmpHandle handle, std::uint32_t destinati
     const std::int64_t sentMonoNs = clockNs(CLOCK_MONOTONIC);
     const std::int64_t deadlineNs = sentMonoNs + std::int64_t(timeoutMs) * 1000000;
     if (sendto(s.fd, request.data(), request.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&to), sizeof to) < 0)
-        return 0;
+        return std::nullopt;
 
     for (;;) {
         const std::int64_t left = deadlineNs - clockNs(CLOCK_MONOTONIC);
-        if (left <= 0) return 0;  // a wait may end early: only the clock decides
+        if (left <= 0) return std::nullopt;  // a wait may end early: only the clock decides
         pollfd pfd{s.fd, POLLIN, 0};
         // A reply already there (loopback, a near host) is read at once.
         int rc = ::poll(&pfd, 1, 0);
@@ -198,7 +196,7 @@ std::uint32_t LinuxIcmpEcho::sendEcho(IcmpHandle handle, std::uint32_t destinati
             if (waits_) {
                 // Whole milliseconds, rounded up: the clock above decides anyway.
                 const auto outcome = waits_->waitReadable(s.fd, (left + 999999) / 1000000);
-                if (outcome == EventWait::Outcome::Abandoned) return 0;
+                if (outcome == EventWait::Outcome::Abandoned) return std::nullopt;
                 if (outcome == EventWait::Outcome::TimedOut) continue;
                 rc = ::poll(&pfd, 1, 0);
             } else {
@@ -206,18 +204,18 @@ std::uint32_t LinuxIcmpEcho::sendEcho(IcmpHandle handle, std::uint32_t destinati
                 rc = ppoll(&pfd, 1, &wait, nullptr);
             }
         }
-        if (rc < 0 && errno != EINTR) return 0;
+        if (rc < 0 && errno != EINTR) return std::nullopt;
         if (rc <= 0) continue;
         // Read everything that is there; each message is ours or dropped.
         for (int i = 0; i < 64; ++i) {
             bool drained = false;
-            if (readOne(s, false, destination, sentRealNs, sentMonoNs, replyArea, replySize, drained)) return 1;
+            if (auto a = readOne(s, false, destination, sentRealNs, sentMonoNs, drained)) return a;
             if (drained) break;
         }
         if (s.kind == SocketKind::Datagram && (pfd.revents & POLLERR)) {
             for (int i = 0; i < 64; ++i) {
                 bool drained = false;
-                if (readOne(s, true, destination, sentRealNs, sentMonoNs, replyArea, replySize, drained)) return 1;
+                if (auto a = readOne(s, true, destination, sentRealNs, sentMonoNs, drained)) return a;
                 if (drained) break;
             }
         }

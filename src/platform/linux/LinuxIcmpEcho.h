@@ -23,9 +23,8 @@ public:
     LinuxIcmpEcho& operator=(const LinuxIcmpEcho&) = delete;
 
     IcmpHandle create() override;
-    std::uint32_t sendEcho(IcmpHandle handle, std::uint32_t destination, const QByteArray& payload,
-                           const RequestOptions& options, void* replyArea, std::uint32_t replySize,
-                           std::uint32_t timeoutMs) override;
+    std::optional<EchoAnswer> sendEcho(IcmpHandle handle, const Address& destination, std::uint8_t ttl,
+                                       const QByteArray& payload, std::uint32_t timeoutMs) override;
     int close(IcmpHandle handle) override;
 
     // The kind of socket behind a handle; None for a handle that is not open.
@@ -40,9 +39,9 @@ private:
         std::uint16_t identifier = 0;  // raw only; the kernel picks it for datagram sockets
         std::uint16_t sequence = 0;
     };
-    // One message read from the socket; true when it was our answer.
-    bool readOne(Socket& s, bool errorQueue, std::uint32_t destination, std::int64_t sentRealNs,
-                 std::int64_t sentMonoNs, void* replyArea, std::uint32_t replySize, bool& drained);
+    // One message read from the socket; an answer when it was ours.
+    std::optional<EchoAnswer> readOne(Socket& s, bool errorQueue, std::uint32_t destination,
+                                      std::int64_t sentRealNs, std::int64_t sentMonoNs, bool& drained);
     void drainStale(Socket& s);
 
     Allowed allowed_;
