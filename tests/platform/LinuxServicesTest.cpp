@@ -45,7 +45,7 @@ TEST(LinuxSockets, NameBufferEndsAtItsFirstNul) {
     auto r = s.getHostByName(buffer);
     ASSERT_TRUE(r);
     ASSERT_EQ(r->size(), 1u);
-    EXPECT_EQ(r->front(), ::inet_addr("127.0.0.9"));
+    EXPECT_EQ(r->front(), Address::v4(::inet_addr("127.0.0.9")));
 }
 
 TEST(LinuxReverseLookup, TextThatIsNoAddressGivesEmpty) {

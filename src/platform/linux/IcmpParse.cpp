@@ -308,17 +308,28 @@ std::optional<Answer6> parseQueuedError6(const Ancillary& c, Bytes quoted, std::
     return Answer6{*c.offender6, *status, c.ttl.value_or(0), 0, 0};
 }
 
-EchoAnswer toEchoAnswer(const Answer& a, Bytes parsed, std::uint32_t roundTripMs) {
+namespace {
+EchoAnswer answerValue(std::int32_t status, const Address& from, std::uint8_t ttl, std::size_t dataOffset,
+                       std::size_t dataSize, Bytes parsed, std::uint32_t roundTripMs) {
     EchoAnswer out;
-    out.status = a.status;
-    out.from = Address::v4(a.source);
+    out.status = status;
+    out.from = from;
     out.roundTripMs = roundTripMs;
-    out.ttl = a.ttl;
-    if (a.dataOffset < parsed.size()) {
-        Bytes data = parsed.subspan(a.dataOffset, std::min(a.dataSize, parsed.size() - a.dataOffset));
+    out.ttl = ttl;
+    if (dataOffset < parsed.size()) {
+        Bytes data = parsed.subspan(dataOffset, std::min(dataSize, parsed.size() - dataOffset));
         out.data.assign(data.begin(), data.end());
     }
     return out;
+}
+}  // namespace
+
+EchoAnswer toEchoAnswer(const Answer& a, Bytes parsed, std::uint32_t roundTripMs) {
+    return answerValue(a.status, Address::v4(a.source), a.ttl, a.dataOffset, a.dataSize, parsed, roundTripMs);
+}
+
+EchoAnswer toEchoAnswer(const Answer6& a, Bytes parsed, std::uint32_t roundTripMs) {
+    return answerValue(a.status, a.source, a.hopLimit, a.dataOffset, a.dataSize, parsed, roundTripMs);
 }
 
 }  // namespace ps::icmp

@@ -123,5 +123,6 @@ std::optional<Answer6> parseQueuedError6(const Ancillary& control, Bytes quoted,
 // The answer value of a parsed answer: `parsed` is the buffer it was parsed
 // from; echoed data outside it is cut off.
 EchoAnswer toEchoAnswer(const Answer& answer, Bytes parsed, std::uint32_t roundTripMs);
+EchoAnswer toEchoAnswer(const Answer6& answer, Bytes parsed, std::uint32_t roundTripMs);
 
 }  // namespace ps::icmp

@@ -1,9 +1,11 @@
 #include "platform/linux/LinuxIcmpEcho.h"
 
 #include "platform/linux/IcmpParse.h"
+#include "platform/linux/SocketAddress.h"
 #include "platform/qt/EventWait.h"
 
 #include <linux/icmp.h>
+#include <netinet/icmp6.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -11,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <random>
 
 namespace ps {
@@ -52,6 +55,29 @@ int openRaw() {
     return fd;
 }
 
+int openDatagram6() {
+    int fd = socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMPV6);
+    if (fd < 0) return -1;
+    enable(fd, SOL_IPV6, IPV6_RECVERR);
+    enable(fd, SOL_IPV6, IPV6_RECVHOPLIMIT);
+    enable(fd, SOL_SOCKET, SO_TIMESTAMPNS);
+    return fd;
+}
+
+int openRaw6() {
+    int fd = socket(AF_INET6, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMPV6);
+    if (fd < 0) return -1;
+    icmp6_filter filter;
+    ICMP6_FILTER_SETBLOCKALL(&filter);
+    for (int type : {ICMP6_ECHO_REPLY, ICMP6_DST_UNREACH, ICMP6_PACKET_TOO_BIG, ICMP6_TIME_EXCEEDED,
+                     ICMP6_PARAM_PROB})
+        ICMP6_FILTER_SETPASS(type, &filter);
+    setsockopt(fd, IPPROTO_ICMPV6, ICMP6_FILTER, &filter, sizeof filter);
+    enable(fd, SOL_IPV6, IPV6_RECVHOPLIMIT);
+    enable(fd, SOL_SOCKET, SO_TIMESTAMPNS);
+    return fd;
+}
+
 std::uint16_t randomWord() {
     static std::mt19937 gen{std::random_device{}()};
     return std::uint16_t(gen());
@@ -63,22 +89,30 @@ LinuxIcmpEcho::LinuxIcmpEcho(Allowed allowed) : allowed_(allowed), buffer_(65536
 
 LinuxIcmpEcho::~LinuxIcmpEcho() {
     for (auto& [key, s] : sockets_) ::close(s.fd);
+    for (auto& [key, s] : sockets6_) ::close(s.fd);
 }
 
-IcmpHandle LinuxIcmpEcho::create() {
+LinuxIcmpEcho::Socket LinuxIcmpEcho::open(bool v6) const {
     Socket s;
+    s.v6 = v6;
     if (allowed_ != Allowed::RawOnly) {
-        s.fd = openDatagram();
+        s.fd = v6 ? openDatagram6() : openDatagram();
         s.kind = SocketKind::Datagram;
-        if (s.fd < 0 && (allowed_ == Allowed::DatagramOnly || !fallsBackToRaw(errno))) return 0;
+        if (s.fd < 0 && (allowed_ == Allowed::DatagramOnly || !fallsBackToRaw(errno))) return Socket{};
     }
     if (s.fd < 0) {
-        s.fd = openRaw();
+        s.fd = v6 ? openRaw6() : openRaw();
         s.kind = SocketKind::Raw;
-        if (s.fd < 0) return 0;
+        if (s.fd < 0) return Socket{};
     }
     s.identifier = randomWord();
     s.sequence = randomWord();
+    return s;
+}
+
+IcmpHandle LinuxIcmpEcho::create() {
+    Socket s = open(false);
+    if (s.fd < 0) return 0;
     while (nextKey_ == 0 || sockets_.count(nextKey_)) ++nextKey_;
     IcmpHandle key = nextKey_++;
     sockets_[key] = s;
@@ -90,12 +124,36 @@ int LinuxIcmpEcho::close(IcmpHandle handle) {
     if (it == sockets_.end()) return 0;
     ::close(it->second.fd);
     sockets_.erase(it);
+    if (auto v6 = sockets6_.find(handle); v6 != sockets6_.end()) {
+        ::close(v6->second.fd);
+        sockets6_.erase(v6);
+    }
     return 1;
+}
+
+LinuxIcmpEcho::Socket* LinuxIcmpEcho::socketFor(IcmpHandle handle, const Address& target) {
+    auto it = sockets_.find(handle);
+    if (it == sockets_.end()) return nullptr;
+    if (target.isV4()) return &it->second;
+    if (!target.isV6()) return nullptr;
+    auto v6 = sockets6_.find(handle);
+    if (v6 == sockets6_.end()) {
+        // A host without IPv6, or without the right to it, answers nothing.
+        Socket s = open(true);
+        if (s.fd < 0) return nullptr;
+        v6 = sockets6_.emplace(handle, s).first;
+    }
+    return &v6->second;
 }
 
 LinuxIcmpEcho::SocketKind LinuxIcmpEcho::kindOf(IcmpHandle handle) const {
     auto it = sockets_.find(handle);
     return it == sockets_.end() ? SocketKind::None : it->second.kind;
+}
+
+LinuxIcmpEcho::SocketKind LinuxIcmpEcho::kindOf6(IcmpHandle handle) const {
+    auto it = sockets6_.find(handle);
+    return it == sockets6_.end() ? SocketKind::None : it->second.kind;
 }
 
 void LinuxIcmpEcho::drainStale(Socket& s) {
@@ -113,10 +171,10 @@ void LinuxIcmpEcho::drainStale(Socket& s) {
     }
 }
 
-std::optional<EchoAnswer> LinuxIcmpEcho::readOne(Socket& s, bool errorQueue, std::uint32_t destination,
+std::optional<EchoAnswer> LinuxIcmpEcho::readOne(Socket& s, bool errorQueue, const Address& target,
                                                  std::int64_t sentRealNs, std::int64_t sentMonoNs, bool& drained) {
     alignas(cmsghdr) std::uint8_t control[512];
-    sockaddr_in from{};
+    sockaddr_storage from{};
     iovec iov{buffer_.data(), buffer_.size()};
     msghdr msg{};
     msg.msg_name = &from;
@@ -136,17 +194,39 @@ std::optional<EchoAnswer> LinuxIcmpEcho::readOne(Socket& s, bool errorQueue, std
     if (msg.msg_flags & MSG_TRUNC) return std::nullopt;
     icmp::Bytes data(buffer_.data(), std::size_t(n));
     icmp::Ancillary anc = icmp::parseControl({control, msg.msg_controllen});
-    icmp::Expected expected{destination, s.identifier, s.sequence};
-    std::optional<icmp::Answer> answer;
-    bool haveName = msg.msg_namelen >= sizeof(sockaddr_in) && from.sin_family == AF_INET;
-    if (errorQueue) {
-        std::optional<std::uint32_t> original;
-        if (haveName) original = from.sin_addr.s_addr;
-        answer = icmp::parseQueuedError(anc, data, original, expected);
-    } else if (s.kind == SocketKind::Raw) {
-        answer = icmp::parseRawPacket(data, expected);
-    } else if (haveName) {
-        answer = icmp::parseDatagramReply(data, from.sin_addr.s_addr, anc.ttl.value_or(0), expected);
+    // msg_name: the sender, or for a queued error the request's destination.
+    std::optional<Address> name;
+    if (msg.msg_namelen >= sizeof(sockaddr_in) && from.ss_family == AF_INET && !s.v6) {
+        sockaddr_in sa;
+        std::memcpy(&sa, &from, sizeof sa);
+        name = fromSockaddr(sa);
+    } else if (msg.msg_namelen >= sizeof(sockaddr_in6) && from.ss_family == AF_INET6 && s.v6) {
+        sockaddr_in6 sa;
+        std::memcpy(&sa, &from, sizeof sa);
+        name = fromSockaddr(sa);
+    }
+    std::optional<EchoAnswer> answer;
+    if (s.v6) {
+        const icmp::Expected6 expected{target, s.identifier, s.sequence};
+        std::optional<icmp::Answer6> a;
+        if (errorQueue) a = icmp::parseQueuedError6(anc, data, name, expected);
+        else if (name)
+            a = icmp::parseIcmp6(data, *name, anc.ttl.value_or(0), expected,
+                                 s.kind == SocketKind::Raw ? icmp::Socket6::Raw : icmp::Socket6::Datagram);
+        if (a) answer = icmp::toEchoAnswer(*a, data, 0);
+    } else {
+        const icmp::Expected expected{target.v4(), s.identifier, s.sequence};
+        std::optional<icmp::Answer> a;
+        if (errorQueue) {
+            std::optional<std::uint32_t> original;
+            if (name) original = name->v4();
+            a = icmp::parseQueuedError(anc, data, original, expected);
+        } else if (s.kind == SocketKind::Raw) {
+            a = icmp::parseRawPacket(data, expected);
+        } else if (name) {
+            a = icmp::parseDatagramReply(data, name->v4(), anc.ttl.value_or(0), expected);
+        }
+        if (a) answer = icmp::toEchoAnswer(*a, data, 0);
     }
     if (!answer) return std::nullopt;
 
@@ -157,34 +237,41 @@ std::optional<EchoAnswer> LinuxIcmpEcho::readOne(Socket& s, bool errorQueue, std
         std::int64_t stamped = *anc.stampNs - sentRealNs;
         if (stamped >= 0 && stamped <= rttNs) rttNs = stamped;
     }
-    return icmp::toEchoAnswer(*answer, data, std::uint32_t(rttNs / 1000000));
+    answer->roundTripMs = std::uint32_t(rttNs / 1000000);
+    return answer;
 }
 
 std::optional<EchoAnswer> LinuxIcmpEcho::sendEcho(IcmpHandle handle, const Address& target, std::uint8_t ttl,
                                                   const QByteArray& payload, std::uint32_t timeoutMs) {
-    auto it = sockets_.find(handle);
-    if (it == sockets_.end() || !target.isV4()) return std::nullopt;
-    Socket& s = it->second;
-    const std::uint32_t destination = target.v4();
+    Socket* socket = socketFor(handle, target);
+    if (!socket) return std::nullopt;
+    Socket& s = *socket;
 
-    // Without our time to live the kernel would send its default: better not at all.
+    // Without our time to live (IPv6: hop limit) the kernel would send its
+    // default: better not at all.
     int ttlValue = ttl;
-    if (setsockopt(s.fd, SOL_IP, IP_TTL, &ttlValue, sizeof ttlValue) != 0) return std::nullopt;
+    if (s.v6 ? setsockopt(s.fd, SOL_IPV6, IPV6_UNICAST_HOPS, &ttlValue, sizeof ttlValue) != 0
+             : setsockopt(s.fd, SOL_IP, IP_TTL, &ttlValue, sizeof ttlValue) != 0)
+        return std::nullopt;
 
     drainStale(s);
     ++s.sequence;
-    auto request = icmp::echoRequest(
-        s.identifier, s.sequence,
-        {reinterpret_cast<const std::uint8_t*>(payload.constData()), std::size_t(payload.size())});
+    const icmp::Bytes data{reinterpret_cast<const std::uint8_t*>(payload.constData()), std::size_t(payload.size())};
+    const auto request = s.v6 ? icmp::echoRequest6(s.identifier, s.sequence, data)
+                              : icmp::echoRequest(s.identifier, s.sequence, data);
     sockaddr_in to{};
     to.sin_family = AF_INET;
-    to.sin_addr.s_addr = destination;
+    to.sin_addr.s_addr = target.v4();
+    const sockaddr_in6 to6 = toSockaddr6(target);
 
     const std::int64_t sentRealNs = clockNs(CLOCK_REALTIME);
     const std::int64_t sentMonoNs = clockNs(CLOCK_MONOTONIC);
     const std::int64_t deadlineNs = sentMonoNs + std::int64_t(timeoutMs) * 1000000;
-    if (sendto(s.fd, request.data(), request.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&to), sizeof to) < 0)
-        return std::nullopt;
+    const ssize_t sent = s.v6 ? sendto(s.fd, request.data(), request.size(), MSG_DONTWAIT,
+                                       reinterpret_cast<const sockaddr*>(&to6), sizeof to6)
+                              : sendto(s.fd, request.data(), request.size(), MSG_DONTWAIT,
+                                       reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    if (sent < 0) return std::nullopt;
 
     for (;;) {
         const std::int64_t left = deadlineNs - clockNs(CLOCK_MONOTONIC);
@@ -209,13 +296,13 @@ std::optional<EchoAnswer> LinuxIcmpEcho::sendEcho(IcmpHandle handle, const Addre
         // Read everything that is there; each message is ours or dropped.
         for (int i = 0; i < 64; ++i) {
             bool drained = false;
-            if (auto a = readOne(s, false, destination, sentRealNs, sentMonoNs, drained)) return a;
+            if (auto a = readOne(s, false, target, sentRealNs, sentMonoNs, drained)) return a;
             if (drained) break;
         }
         if (s.kind == SocketKind::Datagram && (pfd.revents & POLLERR)) {
             for (int i = 0; i < 64; ++i) {
                 bool drained = false;
-                if (auto a = readOne(s, true, destination, sentRealNs, sentMonoNs, drained)) return a;
+                if (auto a = readOne(s, true, target, sentRealNs, sentMonoNs, drained)) return a;
                 if (drained) break;
             }
         }
