@@ -50,14 +50,14 @@ QString ReplyStatusMessage::text() const {
 
 bool ReplyInterpreter::GetRCode() {
     RunState& s = ctx_.state;
-    const EchoReplyHeader reply = s.LastReply.reply.header;
+    const EchoAnswer& reply = s.LastReply;
 
     ReplyMessage.set(reply.status);
 
     if (!ctx_.yieldToWindow()) return false;
 
     FormFields& f = *ctx_.ui.fields;
-    const QString rtt = QString::number(reply.roundTripTime);
+    const QString rtt = QString::number(reply.roundTripMs);
 
     if (s.TraceActive) {
         const int hop = s.TraceTTL - 1;
@@ -86,10 +86,10 @@ bool ReplyInterpreter::GetRCode() {
         ctx_.results->AddPingMsg(QStringLiteral("  Reply: ") + ReplyMessage.text(), EchoLine{EchoLine::Status::Error});
     } else {
         s.CurrentRow.Status = QStringLiteral("OK");
-        ctx_.results->AddPingMsg(QStringLiteral("  Reply: Bytes = ") + QString::number(reply.dataSize) +
+        ctx_.results->AddPingMsg(QStringLiteral("  Reply: Bytes = ") + QString::number(reply.data.size()) +
                                      QStringLiteral(" RTT = ") + rtt + QStringLiteral("ms TTL = ") +
-                                     QString::number(reply.options.ttl),
-                                 EchoLine{EchoLine::Status::Ok, reply.roundTripTime});
+                                     QString::number(reply.ttl),
+                                 EchoLine{EchoLine::Status::Ok, reply.roundTripMs});
     }
     return ctx_.alive();
 }

@@ -1,10 +1,16 @@
 #pragma once
+#include "platform/EchoAnswer.h"
 #include "platform/IcmpEcho.h"
 #include "results/ResultRow.h"
 #include <QString>
 #include <cstdint>
 
 namespace ps {
+
+// The request's IP options: only the time to live is ever set.
+struct EchoRequestOptions {
+    std::uint8_t ttl = 0;
+};
 
 // The variables one diagnostic run shares; one instance for the process.
 struct RunState {
@@ -17,10 +23,16 @@ struct RunState {
     bool TraceActive = false;
     std::int16_t TraceTTL = 0;
     QString ReplyAddress;
-    std::uint32_t TargetAddress = 0;  // network byte order
+    std::uint32_t TargetAddress = 0;  // IPv4, network byte order
+    // An IPv6 target travels here, beside TargetAddress, which keeps its
+    // meaning; no address while the target is IPv4.
+    Address TargetAddress6;
     ps::IcmpHandle IcmpHandle = 0;
-    ps::RequestOptions RequestOptions;
-    ReplyArea LastReply;  // LastReply.reply is the record the program reads
+    EchoRequestOptions RequestOptions;
+    EchoAnswer LastReply;  // the last answer; kept until the next one replaces it
+
+    // Where the echo requests go.
+    Address destination() const { return TargetAddress6.isV6() ? TargetAddress6 : Address::v4(TargetAddress); }
 };
 
 }  // namespace ps

@@ -12,12 +12,19 @@ namespace {
 constexpr int NodeType = QTreeWidgetItem::UserType + 1;
 
 // A node of the tree, with its key. A target's node also keeps the totals of
-// the request lines under it, so they go when the branch goes.
+// the request lines under it, so they go when the branch goes. A tooltip
+// given with setToolTip is built when the view asks for it, and not before.
 class Node final : public QTreeWidgetItem {
 public:
     Node(const QString& key, const QString& text) : QTreeWidgetItem(NodeType), key(key) { setText(0, text); }
     const QString key;
     std::unique_ptr<EchoTotals> totals;
+    HistoryTree::ToolTipText toolTip;
+
+    QVariant data(int column, int role) const override {
+        if (role == Qt::ToolTipRole && column == 0 && toolTip) return toolTip();
+        return QTreeWidgetItem::data(column, role);
+    }
 };
 
 // The flag spares the view from asking a line for children it cannot have.
@@ -80,11 +87,20 @@ bool QtHistoryTree::addEchoLine(const QString& parentKey, const QString& key, co
                                 const EchoLine& line) {
     auto* parent = static_cast<Node*>(addLine(parentKey, key, text));  // every item is a Node
     if (!parent) return false;
-    if (!parent->totals) parent->totals = std::make_unique<EchoTotals>();
+    if (!parent->totals) {
+        parent->totals = std::make_unique<EchoTotals>();
+        // The text is made from the running sums whenever it is asked for,
+        // so it is current at every line and costs nothing per line.
+        parent->toolTip = [totals = parent->totals.get()] { return totals->text(); };
+    }
     parent->totals->add(line);
-    // Kept as the item's tooltip at once, so the totals are there when asked
-    // for, whoever asks.
-    parent->setToolTip(0, parent->totals->text());
+    return true;
+}
+
+bool QtHistoryTree::setToolTip(const QString& key, ToolTipText text) {
+    auto* node = static_cast<Node*>(index_.value(key));  // every item is a Node
+    if (!node) return false;
+    node->toolTip = std::move(text);
     return true;
 }
 

@@ -17,7 +17,7 @@ struct TraceHarness : fake::Harness {
         state().RowCounter = 0;
         fields.texts[Field::Packets] = "1";
         fields.resolve = false;
-        sockets.hosts["target.lab"] = {fake::addr(198, 18, 3, 2)};
+        sockets.hosts["target.lab"] = {fake::address(198, 18, 3, 2)};
         reverse.names["198.18.1.1"] = "r1.lab";
         reverse.names["198.18.3.2"] = "target.lab";
     }
@@ -157,7 +157,7 @@ TEST(TraceOperation, AddressModeEmptiesOrLooksUpTheHostBox) {
         h.trace();
         EXPECT_EQ(h.fields.texts[Field::Host], c.host);
         EXPECT_EQ(branches(h.tree), QStringList{c.branch});
-        EXPECT_EQ(h.icmp.requests.at(0).destination, fake::addr(198, 18, 3, 2));
+        EXPECT_EQ(h.icmp.requests.at(0).destination, fake::address(198, 18, 3, 2));
     }
 }
 

@@ -1,6 +1,9 @@
 #include "Fakes.h"
 
 #include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+
 #include <cstring>
 
 namespace ps::fake {
@@ -12,19 +15,25 @@ std::uint32_t addr(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t 
     return v;
 }
 
+Address address(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d) {
+    return Address::v4(addr(a, b, c, d));
+}
+
+Address address6(const char* text, std::uint32_t scope) {
+    Address::V6Bytes b{};
+    if (inet_pton(AF_INET6, text, b.data()) != 1) return {};
+    return Address::v6(b, scope);
+}
+
 EchoOutcome EchoOutcome::reply(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d,
                                int status, int rttMs, int dataSize, int ttl) {
-    EchoOutcome o;
-    o.replied = true;
-    o.header.address[0] = a;
-    o.header.address[1] = b;
-    o.header.address[2] = c;
-    o.header.address[3] = d;
-    o.header.status = status;
-    o.header.roundTripTime = rttMs;
-    o.header.dataSize = std::int16_t(dataSize);
-    o.header.options.ttl = std::uint8_t(ttl);
-    return o;
+    EchoAnswer answer;
+    answer.from = address(a, b, c, d);
+    answer.status = status;
+    answer.roundTripMs = std::uint32_t(rttMs);
+    answer.data.assign(std::size_t(dataSize), std::uint8_t('a'));
+    answer.ttl = std::uint8_t(ttl);
+    return EchoOutcome{answer};
 }
 
 IcmpHandle Icmp::create() {
@@ -32,25 +41,15 @@ IcmpHandle Icmp::create() {
     return createResult;
 }
 
-std::uint32_t Icmp::sendEcho(IcmpHandle handle, std::uint32_t destination, const QByteArray& payload,
-                             const RequestOptions& options, void* replyArea, std::uint32_t replySize,
-                             std::uint32_t timeoutMs) {
-    EchoRequest r{handle, destination, payload, options.info.ttl, replySize, timeoutMs};
+std::optional<EchoAnswer> Icmp::sendEcho(IcmpHandle handle, const Address& destination, std::uint8_t ttl,
+                                         const QByteArray& payload, std::uint32_t timeoutMs) {
+    EchoRequest r{handle, destination, payload, ttl, timeoutMs};
     requests.push_back(r);
     if (onRequest) onRequest(r);
-    // A real service may write the whole declared size: do so, so that a
-    // reply area smaller than declared shows up under the address sanitizer.
-    std::memset(replyArea, 0xEE, replySize);
-    if (handle == 0 || outcomes.empty()) {
-        std::memset(replyArea, 0, replySize);
-        return 0;
-    }
+    if (handle == 0 || outcomes.empty()) return std::nullopt;
     EchoOutcome o = outcomes.front();
     outcomes.pop_front();
-    std::memset(replyArea, 0, replySize);
-    if (!o.replied) return 0;
-    std::memcpy(replyArea, &o.header, sizeof o.header);
-    return 1;
+    return o.answer;
 }
 
 int Icmp::close(IcmpHandle handle) {
@@ -74,7 +73,7 @@ int Sockets::cleanup() {
     return r;
 }
 
-std::optional<std::vector<std::uint32_t>> Sockets::getHostByName(const QByteArray& nameBuffer) {
+std::optional<std::vector<Address>> Sockets::getHostByName(const QByteArray& nameBuffer) {
     lookedUp.push_back(nameBuffer);
     if (onLookup) onLookup(nameBuffer);
     const QByteArray name(nameBuffer.constData(), qsizetype(qstrnlen(nameBuffer.constData(), nameBuffer.size())));
@@ -91,6 +90,36 @@ std::optional<std::vector<std::uint32_t>> Sockets::getHostByName(const QByteArra
 std::uint32_t Sockets::inetAddr(const QByteArray& text) {
     inetAddrTexts.push_back(text);
     return ::inet_addr(text.constData());
+}
+
+bool Sockets::inetAton(const QByteArray& text) {
+    in_addr a{};
+    return ::inet_aton(text.constData(), &a) != 0;
+}
+
+Address Sockets::ipv6Literal(const QByteArray& text) {
+    ipv6Texts.push_back(text);
+    addrinfo hints{};
+    hints.ai_family = AF_INET6;
+    hints.ai_flags = AI_NUMERICHOST;
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo* list = nullptr;
+    if (getaddrinfo(text.constData(), nullptr, &hints, &list) != 0) return {};
+    Address found;
+    if (list && list->ai_family == AF_INET6) {
+        sockaddr_in6 sa;
+        std::memcpy(&sa, list->ai_addr, sizeof sa);
+        Address::V6Bytes b;
+        std::memcpy(b.data(), &sa.sin6_addr, 16);
+        found = Address::v6(b, sa.sin6_scope_id);
+    }
+    freeaddrinfo(list);
+    return found;
+}
+
+QByteArray Sockets::zoneName(std::uint32_t scope) {
+    auto it = zones.find(scope);
+    return it == zones.end() ? QByteArray() : it->second;
 }
 
 QByteArray Reverse::getHost(QByteArray& addressText) {
@@ -141,7 +170,7 @@ bool Tree::addTopLevel(const QString& key, const QString& text) {
         ++refusedAdds;
         return false;
     }
-    nodes.insert(key, Node{key, text, {}, {}, {}});
+    nodes.insert(key, Node{key, text, {}, {}, {}, {}});
     top << key;
     return true;
 }
@@ -151,7 +180,7 @@ bool Tree::addChild(const QString& parentKey, const QString& key, const QString&
         ++refusedAdds;
         return false;
     }
-    nodes.insert(key, Node{key, text, parentKey, {}, {}});
+    nodes.insert(key, Node{key, text, parentKey, {}, {}, {}});
     nodes[parentKey].children << key;
     return true;
 }

@@ -11,9 +11,9 @@
 namespace ps::lab {
 namespace {
 
-std::vector<std::uint32_t> addresses(std::initializer_list<const char*> vars) {
-    std::vector<std::uint32_t> v;
-    for (const char* var : vars) v.push_back(addr(var));
+std::vector<Address> addresses(std::initializer_list<const char*> vars) {
+    std::vector<Address> v;
+    for (const char* var : vars) v.push_back(Address::v4(addr(var)));
     return v;
 }
 
@@ -24,7 +24,7 @@ TEST(NamesLab, ForwardLookupsTable) {
     ASSERT_EQ(sockets.startup(257, data), 0);
     struct Case {
         std::string name;
-        std::vector<std::uint32_t> expected;
+        std::vector<Address> expected;
     } cases[] = {
         {env("LAB_TARGET_NAME"), addresses({"LAB_TARGET_ADDR"})},
         {env("LAB_R2_NAME"), addresses({"LAB_R2_ADDR"})},

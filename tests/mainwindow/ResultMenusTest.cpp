@@ -298,7 +298,7 @@ TEST_F(PingTotals, ABranchMadeAgainByATabSwitchCountsOnlyItsOwnLines) {
 }
 
 TEST_F(PingTotals, TraceLookupAndUnknownNameCarryNone) {
-    h.sockets.hosts["gw.lab"] = {fake::addr(198, 18, 0, 5)};
+    h.sockets.hosts["gw.lab"] = {fake::address(198, 18, 0, 5)};
     struct Case {
         const char* what;
         int tab;

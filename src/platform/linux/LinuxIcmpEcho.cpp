@@ -1,10 +1,11 @@
 #include "platform/linux/LinuxIcmpEcho.h"
 
-#include "platform/linux/EchoReplyWriter.h"
 #include "platform/linux/IcmpParse.h"
+#include "platform/linux/SocketAddress.h"
 #include "platform/qt/EventWait.h"
 
 #include <linux/icmp.h>
+#include <netinet/icmp6.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <random>
 
 namespace ps {
@@ -53,6 +55,29 @@ int openRaw() {
     return fd;
 }
 
+int openDatagram6() {
+    int fd = socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMPV6);
+    if (fd < 0) return -1;
+    enable(fd, SOL_IPV6, IPV6_RECVERR);
+    enable(fd, SOL_IPV6, IPV6_RECVHOPLIMIT);
+    enable(fd, SOL_SOCKET, SO_TIMESTAMPNS);
+    return fd;
+}
+
+int openRaw6() {
+    int fd = socket(AF_INET6, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMPV6);
+    if (fd < 0) return -1;
+    icmp6_filter filter;
+    ICMP6_FILTER_SETBLOCKALL(&filter);
+    for (int type : {ICMP6_ECHO_REPLY, ICMP6_DST_UNREACH, ICMP6_PACKET_TOO_BIG, ICMP6_TIME_EXCEEDED,
+                     ICMP6_PARAM_PROB})
+        ICMP6_FILTER_SETPASS(type, &filter);
+    setsockopt(fd, IPPROTO_ICMPV6, ICMP6_FILTER, &filter, sizeof filter);
+    enable(fd, SOL_IPV6, IPV6_RECVHOPLIMIT);
+    enable(fd, SOL_SOCKET, SO_TIMESTAMPNS);
+    return fd;
+}
+
 std::uint16_t randomWord() {
     static std::mt19937 gen{std::random_device{}()};
     return std::uint16_t(gen());
@@ -64,22 +89,30 @@ LinuxIcmpEcho::LinuxIcmpEcho(Allowed allowed) : allowed_(allowed), buffer_(65536
 
 LinuxIcmpEcho::~LinuxIcmpEcho() {
     for (auto& [key, s] : sockets_) ::close(s.fd);
+    for (auto& [key, s] : sockets6_) ::close(s.fd);
 }
 
-IcmpHandle LinuxIcmpEcho::create() {
+LinuxIcmpEcho::Socket LinuxIcmpEcho::open(bool v6) const {
     Socket s;
+    s.v6 = v6;
     if (allowed_ != Allowed::RawOnly) {
-        s.fd = openDatagram();
+        s.fd = v6 ? openDatagram6() : openDatagram();
         s.kind = SocketKind::Datagram;
-        if (s.fd < 0 && (allowed_ == Allowed::DatagramOnly || !fallsBackToRaw(errno))) return 0;
+        if (s.fd < 0 && (allowed_ == Allowed::DatagramOnly || !fallsBackToRaw(errno))) return Socket{};
     }
     if (s.fd < 0) {
-        s.fd = openRaw();
+        s.fd = v6 ? openRaw6() : openRaw();
         s.kind = SocketKind::Raw;
-        if (s.fd < 0) return 0;
+        if (s.fd < 0) return Socket{};
     }
     s.identifier = randomWord();
     s.sequence = randomWord();
+    return s;
+}
+
+IcmpHandle LinuxIcmpEcho::create() {
+    Socket s = open(false);
+    if (s.fd < 0) return 0;
     while (nextKey_ == 0 || sockets_.count(nextKey_)) ++nextKey_;
     IcmpHandle key = nextKey_++;
     sockets_[key] = s;
@@ -91,12 +124,36 @@ int LinuxIcmpEcho::close(IcmpHandle handle) {
     if (it == sockets_.end()) return 0;
     ::close(it->second.fd);
     sockets_.erase(it);
+    if (auto v6 = sockets6_.find(handle); v6 != sockets6_.end()) {
+        ::close(v6->second.fd);
+        sockets6_.erase(v6);
+    }
     return 1;
+}
+
+LinuxIcmpEcho::Socket* LinuxIcmpEcho::socketFor(IcmpHandle handle, const Address& target) {
+    auto it = sockets_.find(handle);
+    if (it == sockets_.end()) return nullptr;
+    if (target.isV4()) return &it->second;
+    if (!target.isV6()) return nullptr;
+    auto v6 = sockets6_.find(handle);
+    if (v6 == sockets6_.end()) {
+        // A host without IPv6, or without the right to it, answers nothing.
+        Socket s = open(true);
+        if (s.fd < 0) return nullptr;
+        v6 = sockets6_.emplace(handle, s).first;
+    }
+    return &v6->second;
 }
 
 LinuxIcmpEcho::SocketKind LinuxIcmpEcho::kindOf(IcmpHandle handle) const {
     auto it = sockets_.find(handle);
     return it == sockets_.end() ? SocketKind::None : it->second.kind;
+}
+
+LinuxIcmpEcho::SocketKind LinuxIcmpEcho::kindOf6(IcmpHandle handle) const {
+    auto it = sockets6_.find(handle);
+    return it == sockets6_.end() ? SocketKind::None : it->second.kind;
 }
 
 void LinuxIcmpEcho::drainStale(Socket& s) {
@@ -114,10 +171,10 @@ void LinuxIcmpEcho::drainStale(Socket& s) {
     }
 }
 
-bool LinuxIcmpEcho::readOne(Socket& s, bool errorQueue, std::uint32_t destination, std::int64_t sentRealNs,
-                            std::int64_t sentMonoNs, void* replyArea, std::uint32_t replySize, bool& drained) {
+std::optional<EchoAnswer> LinuxIcmpEcho::readOne(Socket& s, bool errorQueue, const Address& target,
+                                                 std::int64_t sentRealNs, std::int64_t sentMonoNs, bool& drained) {
     alignas(cmsghdr) std::uint8_t control[512];
-    sockaddr_in from{};
+    sockaddr_storage from{};
     iovec iov{buffer_.data(), buffer_.size()};
     msghdr msg{};
     msg.msg_name = &from;
@@ -132,24 +189,46 @@ bool LinuxIcmpEcho::readOne(Socket& s, bool errorQueue, std::uint32_t destinatio
         // EAGAIN: nothing more; anything else is a pending socket error of a
         // datagram socket, whose details wait on the error queue.
         drained = (errno == EAGAIN || errno == EWOULDBLOCK || errorQueue);
-        return false;
+        return std::nullopt;
     }
-    if (msg.msg_flags & MSG_TRUNC) return false;
+    if (msg.msg_flags & MSG_TRUNC) return std::nullopt;
     icmp::Bytes data(buffer_.data(), std::size_t(n));
     icmp::Ancillary anc = icmp::parseControl({control, msg.msg_controllen});
-    icmp::Expected expected{destination, s.identifier, s.sequence};
-    std::optional<icmp::Answer> answer;
-    bool haveName = msg.msg_namelen >= sizeof(sockaddr_in) && from.sin_family == AF_INET;
-    if (errorQueue) {
-        std::optional<std::uint32_t> original;
-        if (haveName) original = from.sin_addr.s_addr;
-        answer = icmp::parseQueuedError(anc, data, original, expected);
-    } else if (s.kind == SocketKind::Raw) {
-        answer = icmp::parseRawPacket(data, expected);
-    } else if (haveName) {
-        answer = icmp::parseDatagramReply(data, from.sin_addr.s_addr, anc.ttl.value_or(0), expected);
+    // msg_name: the sender, or for a queued error the request's destination.
+    std::optional<Address> name;
+    if (msg.msg_namelen >= sizeof(sockaddr_in) && from.ss_family == AF_INET && !s.v6) {
+        sockaddr_in sa;
+        std::memcpy(&sa, &from, sizeof sa);
+        name = fromSockaddr(sa);
+    } else if (msg.msg_namelen >= sizeof(sockaddr_in6) && from.ss_family == AF_INET6 && s.v6) {
+        sockaddr_in6 sa;
+        std::memcpy(&sa, &from, sizeof sa);
+        name = fromSockaddr(sa);
     }
-    if (!answer) return false;
+    std::optional<EchoAnswer> answer;
+    if (s.v6) {
+        const icmp::Expected6 expected{target, s.identifier, s.sequence};
+        std::optional<icmp::Answer6> a;
+        if (errorQueue) a = icmp::parseQueuedError6(anc, data, name, expected);
+        else if (name)
+            a = icmp::parseIcmp6(data, *name, anc.ttl.value_or(0), expected,
+                                 s.kind == SocketKind::Raw ? icmp::Socket6::Raw : icmp::Socket6::Datagram);
+        if (a) answer = icmp::toEchoAnswer(*a, data, 0);
+    } else {
+        const icmp::Expected expected{target.v4(), s.identifier, s.sequence};
+        std::optional<icmp::Answer> a;
+        if (errorQueue) {
+            std::optional<std::uint32_t> original;
+            if (name) original = name->v4();
+            a = icmp::parseQueuedError(anc, data, original, expected);
+        } else if (s.kind == SocketKind::Raw) {
+            a = icmp::parseRawPacket(data, expected);
+        } else if (name) {
+            a = icmp::parseDatagramReply(data, name->v4(), anc.ttl.value_or(0), expected);
+        }
+        if (a) answer = icmp::toEchoAnswer(*a, data, 0);
+    }
+    if (!answer) return std::nullopt;
 
     // The kernel's receive stamp leaves our own wake-up delay out; the wall
     // clock can jump, so it is used only when it gives a sensible figure.
@@ -158,39 +237,45 @@ bool LinuxIcmpEcho::readOne(Socket& s, bool errorQueue, std::uint32_t destinatio
         std::int64_t stamped = *anc.stampNs - sentRealNs;
         if (stamped >= 0 && stamped <= rttNs) rttNs = stamped;
     }
-    icmp::Bytes echoed = data.subspan(answer->dataOffset, answer->dataSize);
-    return writeEchoReply(replyArea, replySize, *answer, echoed, std::int32_t(rttNs / 1000000));
+    answer->roundTripMs = std::uint32_t(rttNs / 1000000);
+    return answer;
 }
 
-std::uint32_t LinuxIcmpEcho::sendEcho(IcmpHandle handle, std::uint32_t destination, const QByteArray& payload,
-                                      const RequestOptions& options, void* replyArea, std::uint32_t replySize,
-                                      std::uint32_t timeoutMs) {
-    auto it = sockets_.find(handle);
-    if (it == sockets_.end() || replyArea == nullptr || replySize < sizeof(EchoReplyHeader)) return 0;
-    Socket& s = it->second;
+std::optional<EchoAnswer> LinuxIcmpEcho::sendEcho(IcmpHandle handle, const Address& target, std::uint8_t ttl,
+                                                  const QByteArray& payload, std::uint32_t timeoutMs) {
+    Socket* socket = socketFor(handle, target);
+    if (!socket) return std::nullopt;
+    Socket& s = *socket;
 
-    // Without our time to live the kernel would send its default: better not at all.
-    int ttl = options.info.ttl;
-    if (setsockopt(s.fd, SOL_IP, IP_TTL, &ttl, sizeof ttl) != 0) return 0;
+    // Without our time to live (IPv6: hop limit) the kernel would send its
+    // default: better not at all.
+    int ttlValue = ttl;
+    if (s.v6 ? setsockopt(s.fd, SOL_IPV6, IPV6_UNICAST_HOPS, &ttlValue, sizeof ttlValue) != 0
+             : setsockopt(s.fd, SOL_IP, IP_TTL, &ttlValue, sizeof ttlValue) != 0)
+        return std::nullopt;
 
     drainStale(s);
     ++s.sequence;
-    auto request = icmp::echoRequest(
-        s.identifier, s.sequence,
-        {reinterpret_cast<const std::uint8_t*>(payload.constData()), std::size_t(payload.size())});
+    const icmp::Bytes data{reinterpret_cast<const std::uint8_t*>(payload.constData()), std::size_t(payload.size())};
+    const auto request = s.v6 ? icmp::echoRequest6(s.identifier, s.sequence, data)
+                              : icmp::echoRequest(s.identifier, s.sequence, data);
     sockaddr_in to{};
     to.sin_family = AF_INET;
-    to.sin_addr.s_addr = destination;
+    to.sin_addr.s_addr = target.v4();
+    const sockaddr_in6 to6 = toSockaddr6(target);
 
     const std::int64_t sentRealNs = clockNs(CLOCK_REALTIME);
     const std::int64_t sentMonoNs = clockNs(CLOCK_MONOTONIC);
     const std::int64_t deadlineNs = sentMonoNs + std::int64_t(timeoutMs) * 1000000;
-    if (sendto(s.fd, request.data(), request.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&to), sizeof to) < 0)
-        return 0;
+    const ssize_t sent = s.v6 ? sendto(s.fd, request.data(), request.size(), MSG_DONTWAIT,
+                                       reinterpret_cast<const sockaddr*>(&to6), sizeof to6)
+                              : sendto(s.fd, request.data(), request.size(), MSG_DONTWAIT,
+                                       reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    if (sent < 0) return std::nullopt;
 
     for (;;) {
         const std::int64_t left = deadlineNs - clockNs(CLOCK_MONOTONIC);
-        if (left <= 0) return 0;  // a wait may end early: only the clock decides
+        if (left <= 0) return std::nullopt;  // a wait may end early: only the clock decides
         pollfd pfd{s.fd, POLLIN, 0};
         // A reply already there (loopback, a near host) is read at once.
         int rc = ::poll(&pfd, 1, 0);
@@ -198,7 +283,7 @@ std::uint32_t LinuxIcmpEcho::sendEcho(IcmpHandle handle, std::uint32_t destinati
             if (waits_) {
                 // Whole milliseconds, rounded up: the clock above decides anyway.
                 const auto outcome = waits_->waitReadable(s.fd, (left + 999999) / 1000000);
-                if (outcome == EventWait::Outcome::Abandoned) return 0;
+                if (outcome == EventWait::Outcome::Abandoned) return std::nullopt;
                 if (outcome == EventWait::Outcome::TimedOut) continue;
                 rc = ::poll(&pfd, 1, 0);
             } else {
@@ -206,18 +291,18 @@ std::uint32_t LinuxIcmpEcho::sendEcho(IcmpHandle handle, std::uint32_t destinati
                 rc = ppoll(&pfd, 1, &wait, nullptr);
             }
         }
-        if (rc < 0 && errno != EINTR) return 0;
+        if (rc < 0 && errno != EINTR) return std::nullopt;
         if (rc <= 0) continue;
         // Read everything that is there; each message is ours or dropped.
         for (int i = 0; i < 64; ++i) {
             bool drained = false;
-            if (readOne(s, false, destination, sentRealNs, sentMonoNs, replyArea, replySize, drained)) return 1;
+            if (auto a = readOne(s, false, target, sentRealNs, sentMonoNs, drained)) return a;
             if (drained) break;
         }
         if (s.kind == SocketKind::Datagram && (pfd.revents & POLLERR)) {
             for (int i = 0; i < 64; ++i) {
                 bool drained = false;
-                if (readOne(s, true, destination, sentRealNs, sentMonoNs, replyArea, replySize, drained)) return 1;
+                if (auto a = readOne(s, true, target, sentRealNs, sentMonoNs, drained)) return a;
                 if (drained) break;
             }
         }

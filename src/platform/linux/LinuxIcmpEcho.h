@@ -1,6 +1,7 @@
 #pragma once
 // ICMP echo over Linux sockets: an unprivileged datagram ICMP socket where
 // ping_group_range allows it, a raw socket (root, CAP_NET_RAW) otherwise.
+// The same for ICMPv6, whose socket a handle opens at its first IPv6 request.
 #include "platform/IcmpEcho.h"
 
 #include <cstdint>
@@ -23,13 +24,14 @@ public:
     LinuxIcmpEcho& operator=(const LinuxIcmpEcho&) = delete;
 
     IcmpHandle create() override;
-    std::uint32_t sendEcho(IcmpHandle handle, std::uint32_t destination, const QByteArray& payload,
-                           const RequestOptions& options, void* replyArea, std::uint32_t replySize,
-                           std::uint32_t timeoutMs) override;
+    std::optional<EchoAnswer> sendEcho(IcmpHandle handle, const Address& destination, std::uint8_t ttl,
+                                       const QByteArray& payload, std::uint32_t timeoutMs) override;
     int close(IcmpHandle handle) override;
 
     // The kind of socket behind a handle; None for a handle that is not open.
     SocketKind kindOf(IcmpHandle handle) const;
+    // The same for the handle's ICMPv6 socket; None until one was opened.
+    SocketKind kindOf6(IcmpHandle handle) const;
     // Where a request waits for its answer; without one it blocks.
     void setWaits(EventWait* waits) { waits_ = waits; }
 
@@ -37,16 +39,23 @@ private:
     struct Socket {
         int fd = -1;
         SocketKind kind = SocketKind::None;
+        bool v6 = false;
         std::uint16_t identifier = 0;  // raw only; the kernel picks it for datagram sockets
         std::uint16_t sequence = 0;
     };
-    // One message read from the socket; true when it was our answer.
-    bool readOne(Socket& s, bool errorQueue, std::uint32_t destination, std::int64_t sentRealNs,
-                 std::int64_t sentMonoNs, void* replyArea, std::uint32_t replySize, bool& drained);
+    // A socket of the kinds allowed, for IPv4 or IPv6; fd -1 when none opens.
+    Socket open(bool v6) const;
+    // The handle's socket for `target`'s family, opened on first use; null
+    // when there is none.
+    Socket* socketFor(IcmpHandle handle, const Address& target);
+    // One message read from the socket; an answer when it was ours.
+    std::optional<EchoAnswer> readOne(Socket& s, bool errorQueue, const Address& target,
+                                      std::int64_t sentRealNs, std::int64_t sentMonoNs, bool& drained);
     void drainStale(Socket& s);
 
     Allowed allowed_;
     std::map<IcmpHandle, Socket> sockets_;
+    std::map<IcmpHandle, Socket> sockets6_;  // opened by the first IPv6 request of a handle
     IcmpHandle nextKey_ = 1;
     std::vector<std::uint8_t> buffer_;
     EventWait* waits_ = nullptr;
