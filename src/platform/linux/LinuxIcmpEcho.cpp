@@ -1,9 +1,10 @@
 #include "platform/linux/LinuxIcmpEcho.h"
 
+#include "platform/linux/IcmpHelperClient.h"
 #include "platform/linux/IcmpParse.h"
+#include "platform/linux/RawIcmp.h"
 #include "platform/qt/EventWait.h"
 
-#include <linux/icmp.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -16,11 +17,7 @@
 namespace ps {
 namespace {
 
-std::int64_t clockNs(clockid_t id) {
-    timespec ts{};
-    clock_gettime(id, &ts);
-    return std::int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
+using icmp::clockNs;
 
 bool fallsBackToRaw(int err) {
     return err == EACCES || err == EPERM || err == EAFNOSUPPORT || err == EPROTONOSUPPORT;
@@ -40,18 +37,6 @@ int openDatagram() {
     return fd;
 }
 
-int openRaw() {
-    int fd = socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
-    if (fd < 0) return -1;
-    // Only what can answer an echo request reaches us.
-    icmp_filter filter{};
-    filter.data = ~((1u << ICMP_ECHOREPLY) | (1u << ICMP_DEST_UNREACH) | (1u << ICMP_SOURCE_QUENCH) |
-                    (1u << ICMP_TIME_EXCEEDED) | (1u << ICMP_PARAMETERPROB));
-    setsockopt(fd, SOL_RAW, ICMP_FILTER, &filter, sizeof filter);
-    enable(fd, SOL_SOCKET, SO_TIMESTAMPNS);
-    return fd;
-}
-
 std::uint16_t randomWord() {
     static std::mt19937 gen{std::random_device{}()};
     return std::uint16_t(gen());
@@ -59,23 +44,37 @@ std::uint16_t randomWord() {
 
 }  // namespace
 
-LinuxIcmpEcho::LinuxIcmpEcho(Allowed allowed) : allowed_(allowed), buffer_(65536) {}
+LinuxIcmpEcho::LinuxIcmpEcho(Allowed allowed, std::string helperPath)
+    : allowed_(allowed), helperPath_(std::move(helperPath)), buffer_(65536) {}
 
 LinuxIcmpEcho::~LinuxIcmpEcho() {
-    for (auto& [key, s] : sockets_) ::close(s.fd);
+    for (auto& [key, s] : sockets_) {
+        if (s.fd >= 0) ::close(s.fd);
+    }
 }
 
 IcmpHandle LinuxIcmpEcho::create() {
+    const bool datagram = allowed_ == Allowed::Any || allowed_ == Allowed::DatagramThenRaw ||
+                          allowed_ == Allowed::DatagramOnly;
+    const bool raw = allowed_ == Allowed::Any || allowed_ == Allowed::DatagramThenRaw || allowed_ == Allowed::RawOnly;
+    const bool helper = allowed_ == Allowed::Any || allowed_ == Allowed::HelperOnly;
     Socket s;
-    if (allowed_ != Allowed::RawOnly) {
+    bool goOn = true;  // a failure that a later kind may get round
+    if (datagram) {
         s.fd = openDatagram();
         s.kind = SocketKind::Datagram;
-        if (s.fd < 0 && (allowed_ == Allowed::DatagramOnly || !fallsBackToRaw(errno))) return 0;
+        goOn = s.fd >= 0 || fallsBackToRaw(errno);
     }
-    if (s.fd < 0) {
-        s.fd = openRaw();
+    if (s.fd < 0 && goOn && raw) {
+        s.fd = icmp::openRaw4();
         s.kind = SocketKind::Raw;
-        if (s.fd < 0) return 0;
+    }
+    if (s.fd < 0 && goOn && helper) {
+        s.helper = IcmpHelperClient::start(helperPath_, waits_);
+        s.kind = SocketKind::Helper;
+        if (!s.helper) return 0;
+    } else if (s.fd < 0) {
+        return 0;
     }
     s.identifier = randomWord();
     s.sequence = randomWord();
@@ -88,9 +87,19 @@ IcmpHandle LinuxIcmpEcho::create() {
 int LinuxIcmpEcho::close(IcmpHandle handle) {
     auto it = sockets_.find(handle);
     if (it == sockets_.end()) return 0;
-    ::close(it->second.fd);
+    int closed = 1;
+    if (it->second.helper) {
+        closed = it->second.helper->finish() ? 1 : 0;
+    } else {
+        ::close(it->second.fd);
+    }
     sockets_.erase(it);
-    return 1;
+    return closed;
+}
+
+pid_t LinuxIcmpEcho::helperPid(IcmpHandle handle) const {
+    auto it = sockets_.find(handle);
+    return it == sockets_.end() || !it->second.helper ? -1 : it->second.helper->pid();
 }
 
 LinuxIcmpEcho::SocketKind LinuxIcmpEcho::kindOf(IcmpHandle handle) const {
@@ -115,6 +124,10 @@ void LinuxIcmpEcho::drainStale(Socket& s) {
 
 std::optional<EchoAnswer> LinuxIcmpEcho::readOne(Socket& s, bool errorQueue, std::uint32_t destination,
                                                  std::int64_t sentRealNs, std::int64_t sentMonoNs, bool& drained) {
+    if (s.kind == SocketKind::Raw && !errorQueue) {
+        return icmp::readRawAnswer(s.fd, buffer_, {destination, s.identifier, s.sequence}, sentRealNs, sentMonoNs,
+                                   drained);
+    }
     alignas(cmsghdr) std::uint8_t control[512];
     sockaddr_in from{};
     iovec iov{buffer_.data(), buffer_.size()};
@@ -143,21 +156,11 @@ std::optional<EchoAnswer> LinuxIcmpEcho::readOne(Socket& s, bool errorQueue, std
         std::optional<std::uint32_t> original;
         if (haveName) original = from.sin_addr.s_addr;
         answer = icmp::parseQueuedError(anc, data, original, expected);
-    } else if (s.kind == SocketKind::Raw) {
-        answer = icmp::parseRawPacket(data, expected);
     } else if (haveName) {
         answer = icmp::parseDatagramReply(data, from.sin_addr.s_addr, anc.ttl.value_or(0), expected);
     }
     if (!answer) return std::nullopt;
-
-    // The kernel's receive stamp leaves our own wake-up delay out; the wall
-    // clock can jump, so it is used only when it gives a sensible figure.
-    std::int64_t rttNs = nowMonoNs - sentMonoNs;
-    if (anc.stampNs) {
-        std::int64_t stamped = *anc.stampNs - sentRealNs;
-        if (stamped >= 0 && stamped <= rttNs) rttNs = stamped;
-    }
-    return icmp::toEchoAnswer(*answer, data, std::uint32_t(rttNs / 1000000));
+    return icmp::toEchoAnswer(*answer, data, icmp::roundTripMs(anc, sentRealNs, sentMonoNs, nowMonoNs));
 }
 
 std::optional<EchoAnswer> LinuxIcmpEcho::sendEcho(IcmpHandle handle, const Address& target, std::uint8_t ttl,
@@ -165,6 +168,7 @@ std::optional<EchoAnswer> LinuxIcmpEcho::sendEcho(IcmpHandle handle, const Addre
     auto it = sockets_.find(handle);
     if (it == sockets_.end() || !target.isV4()) return std::nullopt;
     Socket& s = it->second;
+    if (s.helper) return s.helper->echo(target, ttl, payload, timeoutMs);
     const std::uint32_t destination = target.v4();
 
     // Without our time to live the kernel would send its default: better not at all.
