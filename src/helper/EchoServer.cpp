@@ -105,12 +105,11 @@ Answer EchoServer::echo4(const Request& r) {
         if (waitFor(-1, lastRemoteSendNs_ + kMinRemoteGapNs) == Wait::Ended) return {};
     }
     const int ttl = r.ttl;
-    if (setsockopt(sockets_.v4, SOL_IP, IP_TTL, &ttl, sizeof ttl) != 0) return failed(Reason::SendFailed);
-
-    // Whatever is queued answers an earlier request, or somebody else's.
-    for (int i = 0; i < 256; ++i) {
-        if (recv(sockets_.v4, packet_.data(), packet_.size(), MSG_DONTWAIT) < 0) break;
+    if (ttl != ttl4_) {
+        if (setsockopt(sockets_.v4, SOL_IP, IP_TTL, &ttl, sizeof ttl) != 0) return failed(Reason::SendFailed);
+        ttl4_ = ttl;
     }
+
     ++sequence_;
     const auto message = icmp::echoRequest(identifier_, sequence_, r.payload);
     sockaddr_in to{};
@@ -125,11 +124,16 @@ Answer EchoServer::echo4(const Request& r) {
 
     const icmp::Expected expected{r.destination.v4(), identifier_, sequence_};
     const std::int64_t deadlineNs = sentMonoNs + std::int64_t(r.timeoutMs) * 1000000;
-    for (;;) {
-        const Wait w = waitFor(sockets_.v4, deadlineNs);
-        if (w == Wait::Ended) return {};
-        if (w == Wait::TimedOut) return Answer{Kind::NoAnswer, Reason::None, {}};
-        for (int i = 0; i < 64; ++i) {
+    // A loopback answer is queued before sendto returns: look before waiting.
+    for (bool look = true;; look = false) {
+        if (!look) {
+            const Wait w = waitFor(sockets_.v4, deadlineNs);
+            if (w == Wait::Ended) return {};
+            if (w == Wait::TimedOut) return Answer{Kind::NoAnswer, Reason::None, {}};
+        }
+        // Whatever else is queued answers an earlier request, or somebody
+        // else's: read and dropped.
+        for (int i = 0; i < 256; ++i) {
             bool drained = false;
             if (auto a = icmp::readRawAnswer(sockets_.v4, packet_, expected, sentRealNs, sentMonoNs, drained))
                 return Answer{Kind::Answer, Reason::None, std::move(*a)};

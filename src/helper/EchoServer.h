@@ -35,6 +35,7 @@ private:
     std::uint16_t identifier_;
     std::uint16_t sequence_;
     std::int64_t lastRemoteSendNs_ = 0;
+    int ttl4_ = -1;  // the socket's time to live, set only when it changes
     std::vector<std::uint8_t> packet_;
 };
 

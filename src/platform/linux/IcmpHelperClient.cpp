@@ -28,6 +28,7 @@ constexpr std::int64_t kStartWaitNs = 2'000'000'000;
 // that hangs.
 constexpr std::int64_t kAnswerGraceNs = 1'000'000'000;
 constexpr std::size_t kMaxInput = helper::kAnswerHeader + 0xffff;
+constexpr int kQuickWaitMs = 1;
 
 // Helpers that ended while nobody could watch for it (no event loop).
 std::vector<pid_t>& unreaped() {
@@ -137,16 +138,23 @@ IcmpHelperClient::~IcmpHelperClient() {
 template <class Complete>
 IcmpHelperClient::Read IcmpHelperClient::readUntil(std::int64_t deadlineNs, Complete complete) {
     std::uint8_t buf[4096];
+    bool quick = true;
     for (;;) {
         if (complete(input_)) return Read::Done;
         const std::int64_t left = deadlineNs - icmp::clockNs(CLOCK_MONOTONIC);
         if (left <= 0) return Read::TimedOut;
-        if (waits_) {
+        pollfd p{fd_, POLLIN, 0};
+        // A loopback answer takes the helper some tens of microseconds: wait
+        // that long here rather than hand every one to the event loop,
+        // which would redraw the window each time.
+        if (quick && ::poll(&p, 1, kQuickWaitMs) > 0) {
+            quick = false;
+        } else if (waits_) {
+            quick = false;
             const auto outcome = waits_->waitReadable(fd_, (left + 999999) / 1000000);
             if (outcome == EventWait::Outcome::Abandoned) return Read::Abandoned;
             if (outcome == EventWait::Outcome::TimedOut) continue;
         } else {
-            pollfd p{fd_, POLLIN, 0};
             const int timeoutMs = int(std::min<std::int64_t>((left + 999999) / 1000000, 60000));
             if (::poll(&p, 1, timeoutMs) <= 0) continue;
         }
