@@ -110,6 +110,11 @@ Answer EchoServer::echo4(const Request& r) {
         ttl4_ = ttl;
     }
 
+    // Whatever is queued answers an earlier request, or somebody else's:
+    // out of the way, so that a flood cannot leave no room for our answer.
+    for (int i = 0; i < 1024; ++i) {
+        if (recv(sockets_.v4, packet_.data(), packet_.size(), MSG_DONTWAIT) < 0) break;
+    }
     ++sequence_;
     const auto message = icmp::echoRequest(identifier_, sequence_, r.payload);
     sockaddr_in to{};
@@ -131,8 +136,6 @@ Answer EchoServer::echo4(const Request& r) {
             if (w == Wait::Ended) return {};
             if (w == Wait::TimedOut) return Answer{Kind::NoAnswer, Reason::None, {}};
         }
-        // Whatever else is queued answers an earlier request, or somebody
-        // else's: read and dropped.
         for (int i = 0; i < 256; ++i) {
             bool drained = false;
             if (auto a = icmp::readRawAnswer(sockets_.v4, packet_, expected, sentRealNs, sentMonoNs, drained))

@@ -285,8 +285,8 @@ TEST_F(Unprivileged, HelperServesAUserWhoMayOpenNoSocket) {
 TEST_F(Unprivileged, PingFloodOfTheSameHostDoesNotReachTheProgram) {
     setRange("1 0");
     // The system's ping, bounded in count and time, again and again (at
-    // most 100 times) while the program runs; ended when it is done.
-    const std::string flood = "for i in $(seq 100); do ping -f -q -c 2000 -w 10 -s 100 " + env("LAB_TARGET_ADDR") +
+    // most 1000 times) while the program runs; ended when it is done.
+    const std::string flood = "for i in $(seq 1000); do ping -f -q -c 2000 -w 10 -s 100 " + env("LAB_TARGET_ADDR") +
                               " >/dev/null 2>&1; done";
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
