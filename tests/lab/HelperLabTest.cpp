@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <sys/ptrace.h>
@@ -190,6 +191,25 @@ TEST(Helper, KillingTheProgramDuringAWaitLeavesNoHelper) {
     pollfd p{pidfd, POLLIN, 0};
     EXPECT_EQ(poll(&p, 1, 2000), 1) << "the helper outlived the program";
     close(pidfd);
+}
+
+TEST(Helper, DyingDuringARunGivesTimeoutsAndTheCloseError) {
+    PS_REQUIRE_LAB();
+    LinuxIcmpEcho icmp(Allowed::HelperOnly, kHelper);
+    LabProgram p(&icmp);
+    p.tab(1);
+    p.target(false, labText("LAB_SILENT_ADDR"), false);
+    p.control<QLineEdit>("txtHost")->setText("quiet");
+    p.packets(3);
+    // Killed while the first request waits for its answer.
+    QTimer::singleShot(300, [&] { kill(icmp.helperPid(p.diag.ctx.state.IcmpHandle), SIGKILL); });
+    const double start = monoMs();
+    p.execute();
+    EXPECT_LT(monoMs() - start, 2000.0);
+    const QStringList timeout{"timeout", labText("LAB_SILENT_ADDR"), "quiet", "0"};
+    EXPECT_EQ(p.rows(), (std::vector<QStringList>{QStringList{"1"} + timeout, QStringList{"2"} + timeout,
+                                                   QStringList{"3"} + timeout}));
+    EXPECT_EQ(p.closer.texts, QStringList{"ICMP Closed with Error"});
 }
 
 // ---- a plain user: the program run again as nobody, from a folder that
