@@ -63,6 +63,8 @@ TEST_F(RequestServer, EveryWholeLineOfOneWriteIsAnswered) {
 
 TEST_F(RequestServer, ALineEndMustComeWithinTheFirstBytes) {
     const int max = OpenRequestServer::kMaxLine;
+    QElapsedTimer t;
+    t.start();
     auto within = client();
     auto beyond = client();
     within->send(QByteArray(max - 1, 'x') + '\n');
@@ -72,6 +74,7 @@ TEST_F(RequestServer, ALineEndMustComeWithinTheFirstBytes) {
     EXPECT_FALSE(within->closed);
     ASSERT_TRUE(waitFor([&] { return beyond->poll(); }));
     EXPECT_EQ(beyond->received, "");
+    EXPECT_LT(t.elapsed(), OpenRequestServer::kLineMs) << "closed by the time limit, not by the length";
 }
 
 TEST_F(RequestServer, AConnectionWithoutALineIsClosedAfterItsTime) {
