@@ -155,6 +155,33 @@ TEST(PingTraceLab, TraceMatchesTheSystemTraceroute) {
     }
 }
 
+// Each run opens its own handle; the ping after a trace (which ended with
+// the time to live 4) sends its own 2 and hears from the second router.
+TEST(PingTraceLab, PingAfterATraceSendsThePingsTimeToLive) {
+    PS_REQUIRE_LAB();
+    const QString address = labText("LAB_TARGET_ADDR");
+    for (const bool raw : {false, true}) {
+        SCOPED_TRACE(raw ? "raw socket" : "datagram socket");
+        LabProgram p(raw);
+        p.tab(2);
+        p.target(false, address, false);
+        p.execute();
+        ASSERT_EQ(p.rows().size(), 3u);
+        ASSERT_EQ(p.rows().back()[2], address);
+        p.tab(1);
+        p.target(false, address, false);
+        p.control<QLineEdit>("txtTTL")->setText("2");
+        p.packets(2);
+        p.execute();
+        const auto rows = p.rows();
+        ASSERT_EQ(rows.size(), 2u);
+        for (const QStringList& row : rows) EXPECT_EQ(row.mid(1, 2), (QStringList{"TTL Exprd in Transit", address}));
+        EXPECT_EQ(p.tree().mid(1), (QStringList{"    Reply: TTL Exprd in Transit (11013)",
+                                                "    Reply: TTL Exprd in Transit (11013)"}));
+        EXPECT_TRUE(p.closer.texts.isEmpty()) << p.closer.texts.join('|').toStdString();
+    }
+}
+
 TEST(PingTraceLab, TraceEndsOnCancel) {
     PS_REQUIRE_LAB();
     LabProgram p;

@@ -75,6 +75,58 @@ TEST_P(EchoLab, TimeExceededFromEachRouterAtRisingTtl) {
     EXPECT_EQ(r.ttl(), 61);
 }
 
+// The socket keeps the time to live it was given last: each request's own
+// must still reach the wire, falling, rising or after one the kernel refused.
+TEST_P(EchoLab, EachRequestOnOneHandleSendsItsOwnTimeToLive) {
+    struct Step {
+        std::uint8_t ttl;
+        std::uint32_t count;
+        std::int32_t status;
+        const char* from;
+    } steps[] = {
+        {3, 1, 11013, "LAB_R3_ADDR"}, {3, 1, 11013, "LAB_R3_ADDR"},    {1, 1, 11013, "LAB_R1_ADDR"},
+        {64, 1, 0, "LAB_TARGET_ADDR"}, {2, 1, 11013, "LAB_R2_ADDR"},   {0, 0, 0, nullptr},
+        {2, 1, 11013, "LAB_R2_ADDR"},  {4, 1, 0, "LAB_TARGET_ADDR"},  {1, 1, 11013, "LAB_R1_ADDR"},
+    };
+    int index = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE("step " + std::to_string(index++) + ", time to live " + std::to_string(step.ttl));
+        auto r = send("LAB_TARGET_ADDR", pattern(32), step.ttl);
+        EXPECT_EQ(r.count, step.count);
+        if (r.count == 0 || step.count == 0) continue;
+        EXPECT_EQ(r.status(), step.status);
+        EXPECT_EQ(r.source(), env(step.from));
+    }
+}
+
+// A reply that came after its request ended waits in the socket until the
+// next request; it is drained and never taken for that request's answer.
+TEST_P(EchoLab, StaleReplyQueuedBeforeARequestIsNotItsAnswer) {
+    auto first = send("LAB_RESPONDER_DUP_ADDR", "0;" + pattern(30));
+    ASSERT_EQ(first.count, 1u);
+    // The duplicate of that reply arrives 150 ms later. Meanwhile a second
+    // handle waits 400 ms for its own reply, so that the duplicate is queued
+    // on the first handle's socket before its next request.
+    LinuxIcmpEcho other(GetParam());
+    const IcmpHandle otherHandle = other.create();
+    ASSERT_NE(otherHandle, 0u);
+    auto wait = echo(other, otherHandle, addr("LAB_RESPONDER_DUP_ADDR"), "400;" + pattern(28));
+    EXPECT_EQ(wait.count, 1u);
+    EXPECT_GE(wait.elapsedMs, 350.0);
+    EXPECT_NE(other.close(otherHandle), 0);
+    // Time exceeded from the first router: an answer the stale reply is not.
+    for (std::uint8_t ttl : {std::uint8_t(1), std::uint8_t(64)}) {
+        SCOPED_TRACE(int(ttl));
+        auto next = send("LAB_TARGET_ADDR", pattern(32), ttl);
+        ASSERT_EQ(next.count, 1u);
+        EXPECT_EQ(next.status(), ttl == 1 ? 11013 : 0);
+        EXPECT_EQ(next.source(), env(ttl == 1 ? "LAB_R1_ADDR" : "LAB_TARGET_ADDR"));
+        if (ttl != 1) {
+            EXPECT_EQ(next.data, pattern(32));
+        }
+    }
+}
+
 TEST_P(EchoLab, EachRejectRuleGivesItsStatusFromTheLastRouter) {
     struct Case {
         const char* addr;

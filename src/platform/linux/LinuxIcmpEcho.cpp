@@ -183,7 +183,8 @@ void LinuxIcmpEcho::drainStale(Socket& s) {
 }
 
 std::optional<EchoAnswer> LinuxIcmpEcho::readOne(Socket& s, bool errorQueue, const Address& target,
-                                                 std::int64_t sentRealNs, std::int64_t sentMonoNs, bool& drained) {
+                                                 std::int64_t sentRealNs, std::int64_t sentMonoNs, bool& drained,
+                                                 bool& socketError) {
     if (s.kind == SocketKind::Raw && !s.v6 && !errorQueue) {
         return icmp::readRawAnswer(s.fd, buffer_, {target.v4(), s.identifier, s.sequence}, sentRealNs, sentMonoNs,
                                    drained);
@@ -204,6 +205,7 @@ std::optional<EchoAnswer> LinuxIcmpEcho::readOne(Socket& s, bool errorQueue, con
         // EAGAIN: nothing more; anything else is a pending socket error of a
         // datagram socket, whose details wait on the error queue.
         drained = (errno == EAGAIN || errno == EWOULDBLOCK || errorQueue);
+        socketError = socketError || !drained;
         return std::nullopt;
     }
     if (msg.msg_flags & MSG_TRUNC) return std::nullopt;
@@ -254,13 +256,21 @@ std::optional<EchoAnswer> LinuxIcmpEcho::sendEcho(IcmpHandle handle, const Addre
     if (s.helper) return s.helper->echo(target, ttl, payload, timeoutMs);  // IPv4 only: IPv6 has its own socket
 
     // Without our time to live (IPv6: hop limit) the kernel would send its
-    // default: better not at all.
-    int ttlValue = ttl;
-    if (s.v6 ? setsockopt(s.fd, SOL_IPV6, IPV6_UNICAST_HOPS, &ttlValue, sizeof ttlValue) != 0
-             : setsockopt(s.fd, SOL_IP, IP_TTL, &ttlValue, sizeof ttlValue) != 0)
-        return std::nullopt;
+    // default: better not at all. It is set only when it changes for this
+    // socket; a refused one leaves the socket's as it was.
+    if (s.ttl != ttl) {
+        int ttlValue = ttl;
+        if (s.v6 ? setsockopt(s.fd, SOL_IPV6, IPV6_UNICAST_HOPS, &ttlValue, sizeof ttlValue) != 0
+                 : setsockopt(s.fd, SOL_IP, IP_TTL, &ttlValue, sizeof ttlValue) != 0)
+            return std::nullopt;
+        s.ttl = ttl;
+    }
 
-    drainStale(s);
+    // Anything queued now answers an earlier request. A zero-time-out poll
+    // tells whether there is any (a stale reply, a queued or pending error),
+    // so the reads that drain it are made only then.
+    pollfd queued{s.fd, POLLIN, 0};
+    if (::poll(&queued, 1, 0) != 0) drainStale(s);
     ++s.sequence;
     const icmp::Bytes data{reinterpret_cast<const std::uint8_t*>(payload.constData()), std::size_t(payload.size())};
     const auto request = s.v6 ? icmp::echoRequest6(s.identifier, s.sequence, data)
@@ -279,40 +289,50 @@ std::optional<EchoAnswer> LinuxIcmpEcho::sendEcho(IcmpHandle handle, const Addre
                                        reinterpret_cast<const sockaddr*>(&to), sizeof to);
     if (sent < 0) return std::nullopt;
 
+    // A reply already there (loopback, a near host) is read at once, before
+    // any poll.
+    if (auto a = readQueued(s, target, sentRealNs, sentMonoNs, false)) return a;
     for (;;) {
         const std::int64_t left = deadlineNs - clockNs(CLOCK_MONOTONIC);
         if (left <= 0) return std::nullopt;  // a wait may end early: only the clock decides
         pollfd pfd{s.fd, POLLIN, 0};
-        // A reply already there (loopback, a near host) is read at once.
-        int rc = ::poll(&pfd, 1, 0);
-        if (rc == 0) {
-            if (waits_) {
-                // Whole milliseconds, rounded up: the clock above decides anyway.
-                const auto outcome = waits_->waitReadable(s.fd, (left + 999999) / 1000000);
-                if (outcome == EventWait::Outcome::Abandoned) return std::nullopt;
-                if (outcome == EventWait::Outcome::TimedOut) continue;
-                rc = ::poll(&pfd, 1, 0);
-            } else {
-                timespec wait{time_t(left / 1000000000), long(left % 1000000000)};
-                rc = ppoll(&pfd, 1, &wait, nullptr);
-            }
+        int rc = 0;
+        if (waits_) {
+            // Whole milliseconds, rounded up: the clock above decides anyway.
+            const auto outcome = waits_->waitReadable(s.fd, (left + 999999) / 1000000);
+            if (outcome == EventWait::Outcome::Abandoned) return std::nullopt;
+            if (outcome == EventWait::Outcome::TimedOut) continue;
+            rc = ::poll(&pfd, 1, 0);
+        } else {
+            timespec wait{time_t(left / 1000000000), long(left % 1000000000)};
+            rc = ppoll(&pfd, 1, &wait, nullptr);
         }
         if (rc < 0 && errno != EINTR) return std::nullopt;
         if (rc <= 0) continue;
-        // Read everything that is there; each message is ours or dropped.
+        if (auto a = readQueued(s, target, sentRealNs, sentMonoNs, pfd.revents & POLLERR)) return a;
+    }
+}
+
+std::optional<EchoAnswer> LinuxIcmpEcho::readQueued(Socket& s, const Address& target, std::int64_t sentRealNs,
+                                                    std::int64_t sentMonoNs, bool errorFlag) {
+    // Everything that is there; each message is ours or dropped.
+    bool socketError = false;
+    for (int i = 0; i < 64; ++i) {
+        bool drained = false;
+        if (auto a = readOne(s, false, target, sentRealNs, sentMonoNs, drained, socketError)) return a;
+        if (drained) break;
+    }
+    // A receive that reported a pending socket error counts as the poll's
+    // error flag: the error itself waits on the error queue, read at once.
+    if (s.kind == SocketKind::Datagram && (errorFlag || socketError)) {
         for (int i = 0; i < 64; ++i) {
             bool drained = false;
-            if (auto a = readOne(s, false, target, sentRealNs, sentMonoNs, drained)) return a;
+            bool ignored = false;
+            if (auto a = readOne(s, true, target, sentRealNs, sentMonoNs, drained, ignored)) return a;
             if (drained) break;
         }
-        if (s.kind == SocketKind::Datagram && (pfd.revents & POLLERR)) {
-            for (int i = 0; i < 64; ++i) {
-                bool drained = false;
-                if (auto a = readOne(s, true, target, sentRealNs, sentMonoNs, drained)) return a;
-                if (drained) break;
-            }
-        }
     }
+    return std::nullopt;
 }
 
 }  // namespace ps

@@ -50,6 +50,7 @@ private:
         int fd = -1;
         SocketKind kind = SocketKind::None;
         bool v6 = false;
+        int ttl = -1;  // as last set on the socket; -1 before its first request
         std::uint16_t identifier = 0;  // raw only; the kernel picks it for datagram sockets
         std::uint16_t sequence = 0;
         std::shared_ptr<IcmpHelperClient> helper;
@@ -61,8 +62,14 @@ private:
     // when there is none.
     Socket* socketFor(IcmpHandle handle, const Address& target);
     // One message read from the socket; an answer when it was ours.
+    // `socketError`: the receive reported a pending error of the socket.
     std::optional<EchoAnswer> readOne(Socket& s, bool errorQueue, const Address& target,
-                                      std::int64_t sentRealNs, std::int64_t sentMonoNs, bool& drained);
+                                      std::int64_t sentRealNs, std::int64_t sentMonoNs, bool& drained,
+                                      bool& socketError);
+    // What is queued now, read without waiting; `errorFlag`: a poll saw the
+    // socket's error flag.
+    std::optional<EchoAnswer> readQueued(Socket& s, const Address& target, std::int64_t sentRealNs,
+                                         std::int64_t sentMonoNs, bool errorFlag);
     void drainStale(Socket& s);
 
     Allowed allowed_;
