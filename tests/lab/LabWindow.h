@@ -4,10 +4,18 @@
 #include "LabEnv.h"
 #include "UiTest.h"
 
+#include "Fakes.h"
+#include "engine/Diagnostics.h"
 #include "engine/RunContext.h"
+#include "mainwindow/MainWindow.h"
 #include "platform/linux/LinuxServices.h"
+#include "platform/qt/PacedYield.h"
+#include "platform/qt/QtServices.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -74,5 +82,49 @@ struct WindowView {
         return out;
     }
 };
+
+// The program as main() builds it, with an end that only records. As root
+// the ICMP layer can be pinned to raw sockets (by default it takes datagram
+// sockets, which the lab's client allows to everyone).
+struct LabProgram : WindowView {
+    LinuxServices services;
+    LinuxIcmpEcho rawIcmp{LinuxIcmpEcho::Allowed::RawOnly};
+    QtMessageBoxes boxes;
+    PacedYield yield;
+    fake::End end;
+    Diagnostics diag;
+    MainWindow window{diag};
+    test::BoxCloser closer;
+
+    explicit LabProgram(bool raw = false)
+        : WindowView{&window},
+          diag(realServices(services, &boxes, &yield, &end, raw ? &rawIcmp : nullptr)) {
+        window.Form_Load();
+        window.show();
+    }
+    // The tooltip of the first branch: a ping's totals.
+    QString totals() {
+        QTreeWidgetItem* top = control<QTreeWidget>("TreeView1")->topLevelItem(0);
+        return top ? top->data(0, Qt::ToolTipRole).toString() : QString();
+    }
+};
+
+// Runs the cases of `filter` of this very program as the user nobody, with
+// PS_LAB_UNPRIVILEGED set, and expects them to pass: exactly one case.
+inline void expectPassedAsNobody(const QString& filter) {
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PS_LAB_UNPRIVILEGED", "1");
+    env.insert("XDG_RUNTIME_DIR", "/tmp");
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start("setpriv", {"--reuid=nobody", "--regid=nogroup", "--clear-groups", "--",
+                            QCoreApplication::applicationFilePath(), "--gtest_filter=" + filter});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QString out = QString::fromLocal8Bit(child.readAll());
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+}
 
 }  // namespace ps::lab

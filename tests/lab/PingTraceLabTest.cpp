@@ -31,34 +31,9 @@
 using namespace ps;
 
 using ps::lab::labText;
+using ps::lab::LabProgram;
 
 namespace {
-
-// The program as main() builds it, with an end that only records. As root
-// the ICMP layer can be pinned to raw sockets (by default it takes datagram
-// sockets, which the lab's client allows to everyone).
-struct LabProgram : lab::WindowView {
-    LinuxServices services;
-    LinuxIcmpEcho rawIcmp{LinuxIcmpEcho::Allowed::RawOnly};
-    QtMessageBoxes boxes;
-    PacedYield yield;
-    fake::End end;
-    Diagnostics diag;
-    MainWindow window{diag};
-    test::BoxCloser closer;
-
-    explicit LabProgram(bool raw = false)
-        : lab::WindowView{&window},
-          diag(lab::realServices(services, &boxes, &yield, &end, raw ? &rawIcmp : nullptr)) {
-        window.Form_Load();
-        window.show();
-    }
-    // The tooltip of the first branch: a ping's totals.
-    QString totals() {
-        QTreeWidgetItem* top = control<QTreeWidget>("TreeView1")->topLevelItem(0);
-        return top ? top->data(0, Qt::ToolTipRole).toString() : QString();
-    }
-};
 
 // Hop addresses of `traceroute -I -n` to the target, from its second hop on
 // (this program's trace starts with the time to live 2).
@@ -247,19 +222,7 @@ TEST(PingTraceLab, ZeroAddressIsAnsweredByThisHost) {
 TEST(PingTraceLab, WorksForAnUnprivilegedUser) {
     PS_REQUIRE_LAB();
     if (std::getenv("PS_LAB_UNPRIVILEGED")) GTEST_SKIP() << "the child runs only the unprivileged cases";
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("PS_LAB_UNPRIVILEGED", "1");
-    env.insert("XDG_RUNTIME_DIR", "/tmp");
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start("setpriv", {"--reuid=nobody", "--regid=nogroup", "--clear-groups", "--",
-                            QCoreApplication::applicationFilePath(), "--gtest_filter=PingTraceLabUnprivileged.*"});
-    ASSERT_TRUE(child.waitForFinished(120000));
-    const QString out = QString::fromLocal8Bit(child.readAll());
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
-    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+    lab::expectPassedAsNobody("PingTraceLabUnprivileged.*");
 }
 
 TEST(PingTraceLabUnprivileged, PingAndTrace) {
