@@ -96,9 +96,11 @@ struct LabProgram : WindowView {
     MainWindow window{diag};
     test::BoxCloser closer;
 
-    explicit LabProgram(bool raw = false)
-        : WindowView{&window},
-          diag(realServices(services, &boxes, &yield, &end, raw ? &rawIcmp : nullptr)) {
+    explicit LabProgram(bool raw = false) : LabProgram(raw ? &rawIcmp : nullptr) {}
+    // `icmp` in place of the services' own ICMP layer.
+    explicit LabProgram(LinuxIcmpEcho* icmp)
+        : WindowView{&window}, diag(realServices(services, &boxes, &yield, &end, icmp)) {
+        if (icmp) icmp->setWaits(&services.waits);
         window.Form_Load();
         window.show();
     }

@@ -30,6 +30,7 @@
 
 using namespace ps;
 
+using ps::lab::LabProgram;
 using ps::lab::labText;
 using ps::lab::LabProgram;
 

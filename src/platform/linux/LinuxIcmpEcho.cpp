@@ -1,11 +1,11 @@
 #include "platform/linux/LinuxIcmpEcho.h"
 
+#include "platform/linux/IcmpHelperClient.h"
 #include "platform/linux/IcmpParse.h"
+#include "platform/linux/RawIcmp.h"
 #include "platform/linux/SocketAddress.h"
 #include "platform/qt/EventWait.h"
 
-#include <linux/icmp.h>
-#include <netinet/icmp6.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -19,11 +19,7 @@
 namespace ps {
 namespace {
 
-std::int64_t clockNs(clockid_t id) {
-    timespec ts{};
-    clock_gettime(id, &ts);
-    return std::int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
+using icmp::clockNs;
 
 bool fallsBackToRaw(int err) {
     return err == EACCES || err == EPERM || err == EAFNOSUPPORT || err == EPROTONOSUPPORT;
@@ -43,36 +39,10 @@ int openDatagram() {
     return fd;
 }
 
-int openRaw() {
-    int fd = socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
-    if (fd < 0) return -1;
-    // Only what can answer an echo request reaches us.
-    icmp_filter filter{};
-    filter.data = ~((1u << ICMP_ECHOREPLY) | (1u << ICMP_DEST_UNREACH) | (1u << ICMP_SOURCE_QUENCH) |
-                    (1u << ICMP_TIME_EXCEEDED) | (1u << ICMP_PARAMETERPROB));
-    setsockopt(fd, SOL_RAW, ICMP_FILTER, &filter, sizeof filter);
-    enable(fd, SOL_SOCKET, SO_TIMESTAMPNS);
-    return fd;
-}
-
 int openDatagram6() {
     int fd = socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMPV6);
     if (fd < 0) return -1;
     enable(fd, SOL_IPV6, IPV6_RECVERR);
-    enable(fd, SOL_IPV6, IPV6_RECVHOPLIMIT);
-    enable(fd, SOL_SOCKET, SO_TIMESTAMPNS);
-    return fd;
-}
-
-int openRaw6() {
-    int fd = socket(AF_INET6, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMPV6);
-    if (fd < 0) return -1;
-    icmp6_filter filter;
-    ICMP6_FILTER_SETBLOCKALL(&filter);
-    for (int type : {ICMP6_ECHO_REPLY, ICMP6_DST_UNREACH, ICMP6_PACKET_TOO_BIG, ICMP6_TIME_EXCEEDED,
-                     ICMP6_PARAM_PROB})
-        ICMP6_FILTER_SETPASS(type, &filter);
-    setsockopt(fd, IPPROTO_ICMPV6, ICMP6_FILTER, &filter, sizeof filter);
     enable(fd, SOL_IPV6, IPV6_RECVHOPLIMIT);
     enable(fd, SOL_SOCKET, SO_TIMESTAMPNS);
     return fd;
@@ -85,25 +55,40 @@ std::uint16_t randomWord() {
 
 }  // namespace
 
-LinuxIcmpEcho::LinuxIcmpEcho(Allowed allowed) : allowed_(allowed), buffer_(65536) {}
+LinuxIcmpEcho::LinuxIcmpEcho(Allowed allowed, std::string helperPath)
+    : allowed_(allowed), helperPath_(std::move(helperPath)), buffer_(65536) {}
 
 LinuxIcmpEcho::~LinuxIcmpEcho() {
-    for (auto& [key, s] : sockets_) ::close(s.fd);
+    for (auto& [key, s] : sockets_) {
+        if (s.fd >= 0) ::close(s.fd);
+    }
     for (auto& [key, s] : sockets6_) ::close(s.fd);
 }
 
 LinuxIcmpEcho::Socket LinuxIcmpEcho::open(bool v6) const {
+    const bool datagram = allowed_ == Allowed::Any || allowed_ == Allowed::DatagramThenRaw ||
+                          allowed_ == Allowed::DatagramOnly;
+    const bool raw = allowed_ == Allowed::Any || allowed_ == Allowed::DatagramThenRaw || allowed_ == Allowed::RawOnly;
+    // The helper serves both families through the handle's one process.
+    const bool helper = !v6 && (allowed_ == Allowed::Any || allowed_ == Allowed::HelperOnly);
     Socket s;
     s.v6 = v6;
-    if (allowed_ != Allowed::RawOnly) {
+    bool goOn = true;  // a failure that a later kind may get round
+    if (datagram) {
         s.fd = v6 ? openDatagram6() : openDatagram();
         s.kind = SocketKind::Datagram;
-        if (s.fd < 0 && (allowed_ == Allowed::DatagramOnly || !fallsBackToRaw(errno))) return Socket{};
+        goOn = s.fd >= 0 || fallsBackToRaw(errno);
     }
-    if (s.fd < 0) {
-        s.fd = v6 ? openRaw6() : openRaw();
+    if (s.fd < 0 && goOn && raw) {
+        s.fd = v6 ? icmp::openRaw6() : icmp::openRaw4();
         s.kind = SocketKind::Raw;
-        if (s.fd < 0) return Socket{};
+    }
+    if (s.fd < 0 && goOn && helper) {
+        s.helper = IcmpHelperClient::start(helperPath_, waits_);
+        s.kind = SocketKind::Helper;
+        if (!s.helper) return Socket{};
+    } else if (s.fd < 0) {
+        return Socket{};
     }
     s.identifier = randomWord();
     s.sequence = randomWord();
@@ -112,7 +97,7 @@ LinuxIcmpEcho::Socket LinuxIcmpEcho::open(bool v6) const {
 
 IcmpHandle LinuxIcmpEcho::create() {
     Socket s = open(false);
-    if (s.fd < 0) return 0;
+    if (s.fd < 0 && !s.helper) return 0;
     while (nextKey_ == 0 || sockets_.count(nextKey_)) ++nextKey_;
     IcmpHandle key = nextKey_++;
     sockets_[key] = s;
@@ -122,19 +107,29 @@ IcmpHandle LinuxIcmpEcho::create() {
 int LinuxIcmpEcho::close(IcmpHandle handle) {
     auto it = sockets_.find(handle);
     if (it == sockets_.end()) return 0;
-    ::close(it->second.fd);
+    int closed = 1;
+    if (it->second.helper) {
+        closed = it->second.helper->finish() ? 1 : 0;
+    } else {
+        ::close(it->second.fd);
+    }
     sockets_.erase(it);
     if (auto v6 = sockets6_.find(handle); v6 != sockets6_.end()) {
         ::close(v6->second.fd);
         sockets6_.erase(v6);
     }
-    return 1;
+    return closed;
+}
+
+pid_t LinuxIcmpEcho::helperPid(IcmpHandle handle) const {
+    auto it = sockets_.find(handle);
+    return it == sockets_.end() || !it->second.helper ? -1 : it->second.helper->pid();
 }
 
 LinuxIcmpEcho::Socket* LinuxIcmpEcho::socketFor(IcmpHandle handle, const Address& target) {
     auto it = sockets_.find(handle);
     if (it == sockets_.end()) return nullptr;
-    if (target.isV4()) return &it->second;
+    if (target.isV4() || it->second.helper) return &it->second;
     if (!target.isV6()) return nullptr;
     auto v6 = sockets6_.find(handle);
     if (v6 == sockets6_.end()) {
@@ -173,6 +168,13 @@ void LinuxIcmpEcho::drainStale(Socket& s) {
 
 std::optional<EchoAnswer> LinuxIcmpEcho::readOne(Socket& s, bool errorQueue, const Address& target,
                                                  std::int64_t sentRealNs, std::int64_t sentMonoNs, bool& drained) {
+    if (s.kind == SocketKind::Raw && !errorQueue) {
+        if (s.v6)
+            return icmp::readRawAnswer6(s.fd, buffer_, {target, s.identifier, s.sequence}, sentRealNs, sentMonoNs,
+                                        drained);
+        return icmp::readRawAnswer(s.fd, buffer_, {target.v4(), s.identifier, s.sequence}, sentRealNs, sentMonoNs,
+                                   drained);
+    }
     alignas(cmsghdr) std::uint8_t control[512];
     sockaddr_storage from{};
     iovec iov{buffer_.data(), buffer_.size()};
@@ -210,9 +212,7 @@ std::optional<EchoAnswer> LinuxIcmpEcho::readOne(Socket& s, bool errorQueue, con
         const icmp::Expected6 expected{target, s.identifier, s.sequence};
         std::optional<icmp::Answer6> a;
         if (errorQueue) a = icmp::parseQueuedError6(anc, data, name, expected);
-        else if (name)
-            a = icmp::parseIcmp6(data, *name, anc.ttl.value_or(0), expected,
-                                 s.kind == SocketKind::Raw ? icmp::Socket6::Raw : icmp::Socket6::Datagram);
+        else if (name) a = icmp::parseIcmp6(data, *name, anc.ttl.value_or(0), expected, icmp::Socket6::Datagram);
         if (a) answer = icmp::toEchoAnswer(*a, data, 0);
     } else {
         const icmp::Expected expected{target.v4(), s.identifier, s.sequence};
@@ -221,8 +221,6 @@ std::optional<EchoAnswer> LinuxIcmpEcho::readOne(Socket& s, bool errorQueue, con
             std::optional<std::uint32_t> original;
             if (name) original = name->v4();
             a = icmp::parseQueuedError(anc, data, original, expected);
-        } else if (s.kind == SocketKind::Raw) {
-            a = icmp::parseRawPacket(data, expected);
         } else if (name) {
             a = icmp::parseDatagramReply(data, name->v4(), anc.ttl.value_or(0), expected);
         }
@@ -230,14 +228,7 @@ std::optional<EchoAnswer> LinuxIcmpEcho::readOne(Socket& s, bool errorQueue, con
     }
     if (!answer) return std::nullopt;
 
-    // The kernel's receive stamp leaves our own wake-up delay out; the wall
-    // clock can jump, so it is used only when it gives a sensible figure.
-    std::int64_t rttNs = nowMonoNs - sentMonoNs;
-    if (anc.stampNs) {
-        std::int64_t stamped = *anc.stampNs - sentRealNs;
-        if (stamped >= 0 && stamped <= rttNs) rttNs = stamped;
-    }
-    answer->roundTripMs = std::uint32_t(rttNs / 1000000);
+    answer->roundTripMs = icmp::roundTripMs(anc, sentRealNs, sentMonoNs, nowMonoNs);
     return answer;
 }
 
@@ -246,6 +237,7 @@ std::optional<EchoAnswer> LinuxIcmpEcho::sendEcho(IcmpHandle handle, const Addre
     Socket* socket = socketFor(handle, target);
     if (!socket) return std::nullopt;
     Socket& s = *socket;
+    if (s.helper) return s.helper->echo(target, ttl, payload, timeoutMs);
 
     // Without our time to live (IPv6: hop limit) the kernel would send its
     // default: better not at all.
