@@ -175,38 +175,13 @@ std::optional<EchoAnswer> LinuxIcmpEcho::readOne(Socket& s, bool errorQueue, con
         return icmp::readRawAnswer(s.fd, buffer_, {target.v4(), s.identifier, s.sequence}, sentRealNs, sentMonoNs,
                                    drained);
     }
-    alignas(cmsghdr) std::uint8_t control[512];
-    sockaddr_storage from{};
-    iovec iov{buffer_.data(), buffer_.size()};
-    msghdr msg{};
-    msg.msg_name = &from;
-    msg.msg_namelen = sizeof from;
-    msg.msg_iov = &iov;
-    msg.msg_iovlen = 1;
-    msg.msg_control = control;
-    msg.msg_controllen = sizeof control;
-    ssize_t n = recvmsg(s.fd, &msg, MSG_DONTWAIT | (errorQueue ? MSG_ERRQUEUE : 0));
-    const std::int64_t nowMonoNs = clockNs(CLOCK_MONOTONIC);
-    if (n < 0) {
-        // EAGAIN: nothing more; anything else is a pending socket error of a
-        // datagram socket, whose details wait on the error queue.
-        drained = (errno == EAGAIN || errno == EWOULDBLOCK || errorQueue);
-        return std::nullopt;
-    }
-    if (msg.msg_flags & MSG_TRUNC) return std::nullopt;
-    icmp::Bytes data(buffer_.data(), std::size_t(n));
-    icmp::Ancillary anc = icmp::parseControl({control, msg.msg_controllen});
-    // msg_name: the sender, or for a queued error the request's destination.
+    const auto r = icmp::receive(s.fd, buffer_, errorQueue, drained);
+    if (!r) return std::nullopt;
+    // A name of the other family is no name.
     std::optional<Address> name;
-    if (msg.msg_namelen >= sizeof(sockaddr_in) && from.ss_family == AF_INET && !s.v6) {
-        sockaddr_in sa;
-        std::memcpy(&sa, &from, sizeof sa);
-        name = fromSockaddr(sa);
-    } else if (msg.msg_namelen >= sizeof(sockaddr_in6) && from.ss_family == AF_INET6 && s.v6) {
-        sockaddr_in6 sa;
-        std::memcpy(&sa, &from, sizeof sa);
-        name = fromSockaddr(sa);
-    }
+    if (r->name && r->name->isV6() == s.v6) name = r->name;
+    const icmp::Ancillary& anc = r->control;
+    const icmp::Bytes data = r->data;
     std::optional<EchoAnswer> answer;
     if (s.v6) {
         const icmp::Expected6 expected{target, s.identifier, s.sequence};
@@ -228,7 +203,7 @@ std::optional<EchoAnswer> LinuxIcmpEcho::readOne(Socket& s, bool errorQueue, con
     }
     if (!answer) return std::nullopt;
 
-    answer->roundTripMs = icmp::roundTripMs(anc, sentRealNs, sentMonoNs, nowMonoNs);
+    answer->roundTripMs = icmp::roundTripMs(anc, sentRealNs, sentMonoNs, r->readMonoNs);
     return answer;
 }
 

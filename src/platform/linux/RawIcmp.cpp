@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace ps::icmp {
 
@@ -54,33 +55,9 @@ std::uint32_t roundTripMs(const Ancillary& control, std::int64_t sentRealNs, std
     return rttNs < 0 ? 0 : std::uint32_t(rttNs / 1000000);
 }
 
-std::optional<EchoAnswer> readRawAnswer(int fd, std::vector<std::uint8_t>& buffer, const Expected& expected,
-                                        std::int64_t sentRealNs, std::int64_t sentMonoNs, bool& drained) {
+std::optional<Received> receive(int fd, std::vector<std::uint8_t>& buffer, bool errorQueue, bool& drained) {
     alignas(cmsghdr) std::uint8_t control[512];
-    iovec iov{buffer.data(), buffer.size()};
-    msghdr msg{};
-    msg.msg_iov = &iov;
-    msg.msg_iovlen = 1;
-    msg.msg_control = control;
-    msg.msg_controllen = sizeof control;
-    const ssize_t n = recvmsg(fd, &msg, MSG_DONTWAIT);
-    const std::int64_t nowMonoNs = clockNs(CLOCK_MONOTONIC);
-    if (n < 0) {
-        drained = errno == EAGAIN || errno == EWOULDBLOCK;
-        return std::nullopt;
-    }
-    if (msg.msg_flags & MSG_TRUNC) return std::nullopt;
-    const Bytes data(buffer.data(), std::size_t(n));
-    const auto answer = parseRawPacket(data, expected);
-    if (!answer) return std::nullopt;
-    const Ancillary anc = parseControl({control, msg.msg_controllen});
-    return toEchoAnswer(*answer, data, roundTripMs(anc, sentRealNs, sentMonoNs, nowMonoNs));
-}
-
-std::optional<EchoAnswer> readRawAnswer6(int fd, std::vector<std::uint8_t>& buffer, const Expected6& expected,
-                                         std::int64_t sentRealNs, std::int64_t sentMonoNs, bool& drained) {
-    alignas(cmsghdr) std::uint8_t control[512];
-    sockaddr_in6 from{};
+    sockaddr_storage from{};
     iovec iov{buffer.data(), buffer.size()};
     msghdr msg{};
     msg.msg_name = &from;
@@ -89,19 +66,46 @@ std::optional<EchoAnswer> readRawAnswer6(int fd, std::vector<std::uint8_t>& buff
     msg.msg_iovlen = 1;
     msg.msg_control = control;
     msg.msg_controllen = sizeof control;
-    const ssize_t n = recvmsg(fd, &msg, MSG_DONTWAIT);
-    const std::int64_t nowMonoNs = clockNs(CLOCK_MONOTONIC);
+    const ssize_t n = recvmsg(fd, &msg, MSG_DONTWAIT | (errorQueue ? MSG_ERRQUEUE : 0));
+    Received r;
+    r.readMonoNs = clockNs(CLOCK_MONOTONIC);
     if (n < 0) {
-        drained = errno == EAGAIN || errno == EWOULDBLOCK;
+        // Anything but EAGAIN is a pending socket error of a datagram
+        // socket, whose details wait on the error queue.
+        drained = errno == EAGAIN || errno == EWOULDBLOCK || errorQueue;
         return std::nullopt;
     }
-    if ((msg.msg_flags & MSG_TRUNC) || msg.msg_namelen < sizeof from || from.sin6_family != AF_INET6)
-        return std::nullopt;
-    const Bytes data(buffer.data(), std::size_t(n));
-    const Ancillary anc = parseControl({control, msg.msg_controllen});
-    const auto answer = parseIcmp6(data, fromSockaddr(from), anc.ttl.value_or(0), expected, Socket6::Raw);
+    if (msg.msg_flags & MSG_TRUNC) return std::nullopt;
+    r.data = Bytes(buffer.data(), std::size_t(n));
+    r.control = parseControl({control, msg.msg_controllen});
+    if (msg.msg_namelen >= sizeof(sockaddr_in) && from.ss_family == AF_INET) {
+        sockaddr_in sa;
+        std::memcpy(&sa, &from, sizeof sa);
+        r.name = fromSockaddr(sa);
+    } else if (msg.msg_namelen >= sizeof(sockaddr_in6) && from.ss_family == AF_INET6) {
+        sockaddr_in6 sa;
+        std::memcpy(&sa, &from, sizeof sa);
+        r.name = fromSockaddr(sa);
+    }
+    return r;
+}
+
+std::optional<EchoAnswer> readRawAnswer(int fd, std::vector<std::uint8_t>& buffer, const Expected& expected,
+                                        std::int64_t sentRealNs, std::int64_t sentMonoNs, bool& drained) {
+    const auto r = receive(fd, buffer, false, drained);
+    if (!r) return std::nullopt;
+    const auto answer = parseRawPacket(r->data, expected);
     if (!answer) return std::nullopt;
-    return toEchoAnswer(*answer, data, roundTripMs(anc, sentRealNs, sentMonoNs, nowMonoNs));
+    return toEchoAnswer(*answer, r->data, roundTripMs(r->control, sentRealNs, sentMonoNs, r->readMonoNs));
+}
+
+std::optional<EchoAnswer> readRawAnswer6(int fd, std::vector<std::uint8_t>& buffer, const Expected6& expected,
+                                         std::int64_t sentRealNs, std::int64_t sentMonoNs, bool& drained) {
+    const auto r = receive(fd, buffer, false, drained);
+    if (!r || !r->name) return std::nullopt;
+    const auto answer = parseIcmp6(r->data, *r->name, r->control.ttl.value_or(0), expected, Socket6::Raw);
+    if (!answer) return std::nullopt;
+    return toEchoAnswer(*answer, r->data, roundTripMs(r->control, sentRealNs, sentMonoNs, r->readMonoNs));
 }
 
 }  // namespace ps::icmp

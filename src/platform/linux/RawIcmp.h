@@ -27,6 +27,19 @@ int openRaw6();
 std::uint32_t roundTripMs(const Ancillary& control, std::int64_t sentRealNs, std::int64_t sentMonoNs,
                           std::int64_t nowMonoNs);
 
+// One message read without blocking: its bytes (in the caller's buffer),
+// control messages, sender (or, from an error queue, the request's
+// destination) and the time it was read.
+struct Received {
+    Bytes data;
+    Ancillary control;
+    std::optional<Address> name;
+    std::int64_t readMonoNs = 0;
+};
+// None for nothing queued (`drained` set; an error queue is drained by any
+// failure) or a message cut short.
+std::optional<Received> receive(int fd, std::vector<std::uint8_t>& buffer, bool errorQueue, bool& drained);
+
 // Reads one message of a raw ICMPv4 socket without blocking: the answer
 // when it was ours. `drained` is set when nothing more is queued.
 std::optional<EchoAnswer> readRawAnswer(int fd, std::vector<std::uint8_t>& buffer, const Expected& expected,
