@@ -27,8 +27,12 @@ Address address6(const char* text, std::uint32_t scope) {
 
 EchoOutcome EchoOutcome::reply(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d,
                                int status, int rttMs, int dataSize, int ttl) {
+    return reply(address(a, b, c, d), status, rttMs, dataSize, ttl);
+}
+
+EchoOutcome EchoOutcome::reply(const Address& from, int status, int rttMs, int dataSize, int ttl) {
     EchoAnswer answer;
-    answer.from = address(a, b, c, d);
+    answer.from = from;
     answer.status = status;
     answer.roundTripMs = std::uint32_t(rttMs);
     answer.data.assign(std::size_t(dataSize), std::uint8_t('a'));

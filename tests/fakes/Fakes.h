@@ -33,6 +33,8 @@ struct EchoOutcome {
     // `dataSize` bytes of echoed data.
     static EchoOutcome reply(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d,
                              int status, int rttMs, int dataSize, int ttl);
+    // The same from an address of either family.
+    static EchoOutcome reply(const Address& from, int status, int rttMs, int dataSize, int ttl);
 };
 
 struct EchoRequest {

@@ -17,6 +17,12 @@ std::vector<Address> addresses(std::initializer_list<const char*> vars) {
     return v;
 }
 
+Address v6(const char* var) {
+    Address::V6Bytes b{};
+    inet_pton(AF_INET6, env(var).c_str(), b.data());
+    return Address::v6(b);
+}
+
 TEST(NamesLab, ForwardLookupsTable) {
     PS_REQUIRE_LAB();
     LinuxSockets sockets;
@@ -31,6 +37,10 @@ TEST(NamesLab, ForwardLookupsTable) {
         {env("LAB_MULTI_NAME"), addresses({"LAB_MULTI_FIRST", "LAB_MULTI_SECOND"})},
         {"", addresses({"LAB_CLIENT_ADDR"})},  // this computer's own name
         {env("LAB_TARGET_ADDR"), addresses({"LAB_TARGET_ADDR"})},
+        {env("LAB_TARGET6_NAME"), {v6("LAB_TARGET6_ADDR")}},
+        // Both kinds, in the resolver's order (the lab's gai.conf ranks IPv6 first).
+        {env("LAB_DUAL_NAME"), {v6("LAB_DUAL6_ADDR"), Address::v4(addr("LAB_DUAL4_ADDR"))}},
+        {env("LAB_TARGET6_ADDR"), {v6("LAB_TARGET6_ADDR")}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -73,6 +83,10 @@ TEST(NamesLab, ReverseLookupsTable) {
         {env("LAB_R3_ADDR"), env("LAB_R3_NAME")},
         {"198.18.1026", env("LAB_TARGET_NAME")},  // inet_addr's short form of 198.18.4.2
         {env("LAB_NONAME_ADDR"), ""},              // no name: empty, never the address
+        {env("LAB_TARGET6_ADDR"), env("LAB_TARGET6_NAME")},
+        {env("LAB_R2_6_ADDR"), env("LAB_R2_6_NAME")},
+        {"2001:DB8:4:0::8", env("LAB_DUAL_NAME")},  // any spelling of the address
+        {env("LAB_NDFAIL6_ADDR"), ""},
         {"not an address", ""},
         {"", ""},
     };

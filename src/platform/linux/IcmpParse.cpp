@@ -135,6 +135,23 @@ bool quotesOurRequest6(Bytes inner, const Expected6& e) {
     return echo[0] == kEchoRequest6 && get16(echo, 4) == e.identifier && get16(echo, 6) == e.sequence;
 }
 
+// An IP_RECVERR or IPV6_RECVERR record: the error into `a`, and the
+// offender's address that follows it, when the record holds one.
+template <typename Sockaddr>
+std::optional<Sockaddr> readError(Ancillary& a, Bytes data) {
+    if (data.size() < sizeof(sock_extended_err)) return std::nullopt;
+    sock_extended_err ee;
+    std::memcpy(&ee, data.data(), sizeof ee);
+    a.hasError = true;
+    a.errOrigin = ee.ee_origin;
+    a.errType = ee.ee_type;
+    a.errCode = ee.ee_code;
+    if (data.size() < sizeof ee + sizeof(Sockaddr)) return std::nullopt;
+    Sockaddr off;
+    std::memcpy(&off, data.data() + sizeof ee, sizeof off);
+    return off;
+}
+
 }  // namespace
 
 std::span<const StatusEntry> statusTable() { return kStatusTable; }
@@ -205,46 +222,25 @@ Ancillary parseControl(Bytes control) {
         std::memcpy(&h, control.data() + at, sizeof h);
         if (h.cmsg_len < header || h.cmsg_len > control.size() - at) break;
         Bytes data = control.subspan(at + header, h.cmsg_len - header);
-        if (h.cmsg_level == SOL_IP && h.cmsg_type == IP_TTL && data.size() >= sizeof(int)) {
+        const bool hops = (h.cmsg_level == SOL_IP && h.cmsg_type == IP_TTL) ||
+                          (h.cmsg_level == SOL_IPV6 && h.cmsg_type == IPV6_HOPLIMIT);
+        if (hops && data.size() >= sizeof(int)) {
             int ttl;
             std::memcpy(&ttl, data.data(), sizeof ttl);
             if (ttl >= 0 && ttl <= 255) a.ttl = std::uint8_t(ttl);
-        } else if (h.cmsg_level == SOL_IPV6 && h.cmsg_type == IPV6_HOPLIMIT && data.size() >= sizeof(int)) {
-            int hops;
-            std::memcpy(&hops, data.data(), sizeof hops);
-            if (hops >= 0 && hops <= 255) a.ttl = std::uint8_t(hops);
-        } else if (h.cmsg_level == SOL_IPV6 && h.cmsg_type == IPV6_RECVERR &&
-                   data.size() >= sizeof(sock_extended_err)) {
-            sock_extended_err ee;
-            std::memcpy(&ee, data.data(), sizeof ee);
-            a.hasError = true;
-            a.errOrigin = ee.ee_origin;
-            a.errType = ee.ee_type;
-            a.errCode = ee.ee_code;
-            a.offender6.reset();
-            if (data.size() >= sizeof ee + sizeof(sockaddr_in6)) {
-                sockaddr_in6 off;
-                std::memcpy(&off, data.data() + sizeof ee, sizeof off);
-                if (off.sin6_family == AF_INET6) a.offender6 = fromSockaddr(off);
-            }
         } else if (h.cmsg_level == SOL_SOCKET && h.cmsg_type == SCM_TIMESTAMPNS && data.size() >= sizeof(timespec)) {
             timespec ts;
             std::memcpy(&ts, data.data(), sizeof ts);
             if (ts.tv_sec >= 0 && ts.tv_nsec >= 0 && ts.tv_nsec < 1000000000 && ts.tv_sec < (std::int64_t(1) << 33))
                 a.stampNs = std::int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-        } else if (h.cmsg_level == SOL_IP && h.cmsg_type == IP_RECVERR && data.size() >= sizeof(sock_extended_err)) {
-            sock_extended_err ee;
-            std::memcpy(&ee, data.data(), sizeof ee);
-            a.hasError = true;
-            a.errOrigin = ee.ee_origin;
-            a.errType = ee.ee_type;
-            a.errCode = ee.ee_code;
+        } else if (h.cmsg_level == SOL_IP && h.cmsg_type == IP_RECVERR) {
             a.offender.reset();
-            if (data.size() >= sizeof ee + sizeof(sockaddr_in)) {
-                sockaddr_in off;
-                std::memcpy(&off, data.data() + sizeof ee, sizeof off);
-                if (off.sin_family == AF_INET) a.offender = off.sin_addr.s_addr;
-            }
+            auto off = readError<sockaddr_in>(a, data);
+            if (off && off->sin_family == AF_INET) a.offender = off->sin_addr.s_addr;
+        } else if (h.cmsg_level == SOL_IPV6 && h.cmsg_type == IPV6_RECVERR) {
+            a.offender6.reset();
+            auto off = readError<sockaddr_in6>(a, data);
+            if (off && off->sin6_family == AF_INET6) a.offender6 = fromSockaddr(*off);
         }
         at += CMSG_ALIGN(h.cmsg_len);
     }

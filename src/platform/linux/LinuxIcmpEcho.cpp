@@ -6,7 +6,6 @@
 #include "platform/linux/SocketAddress.h"
 #include "platform/qt/EventWait.h"
 
-#include <netinet/icmp6.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -49,20 +48,6 @@ int openDatagram6() {
     return fd;
 }
 
-int openRaw6() {
-    int fd = socket(AF_INET6, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMPV6);
-    if (fd < 0) return -1;
-    icmp6_filter filter;
-    ICMP6_FILTER_SETBLOCKALL(&filter);
-    for (int type : {ICMP6_ECHO_REPLY, ICMP6_DST_UNREACH, ICMP6_PACKET_TOO_BIG, ICMP6_TIME_EXCEEDED,
-                     ICMP6_PARAM_PROB})
-        ICMP6_FILTER_SETPASS(type, &filter);
-    setsockopt(fd, IPPROTO_ICMPV6, ICMP6_FILTER, &filter, sizeof filter);
-    enable(fd, SOL_IPV6, IPV6_RECVHOPLIMIT);
-    enable(fd, SOL_SOCKET, SO_TIMESTAMPNS);
-    return fd;
-}
-
 std::uint16_t randomWord() {
     static std::mt19937 gen{std::random_device{}()};
     return std::uint16_t(gen());
@@ -80,39 +65,39 @@ LinuxIcmpEcho::~LinuxIcmpEcho() {
     for (auto& [key, s] : sockets6_) ::close(s.fd);
 }
 
-LinuxIcmpEcho::Socket LinuxIcmpEcho::open(bool v6, bool& goOn) const {
+LinuxIcmpEcho::Socket LinuxIcmpEcho::open(bool v6) const {
     const bool datagram = allowed_ == Allowed::Any || allowed_ == Allowed::DatagramThenRaw ||
                           allowed_ == Allowed::DatagramOnly;
     const bool raw = allowed_ == Allowed::Any || allowed_ == Allowed::DatagramThenRaw || allowed_ == Allowed::RawOnly;
+    // The helper serves both families through the handle's one process.
+    const bool helper = !v6 && (allowed_ == Allowed::Any || allowed_ == Allowed::HelperOnly);
     Socket s;
     s.v6 = v6;
-    goOn = true;  // a failure that a later kind may get round
+    bool goOn = true;  // a failure that a later kind may get round
     if (datagram) {
         s.fd = v6 ? openDatagram6() : openDatagram();
         s.kind = SocketKind::Datagram;
         goOn = s.fd >= 0 || fallsBackToRaw(errno);
     }
     if (s.fd < 0 && goOn && raw) {
-        s.fd = v6 ? openRaw6() : icmp::openRaw4();
+        s.fd = v6 ? icmp::openRaw6() : icmp::openRaw4();
         s.kind = SocketKind::Raw;
     }
-    if (s.fd < 0) s.kind = SocketKind::None;
+    if (s.fd < 0 && goOn && helper) {
+        s.helper = IcmpHelperClient::start(helperPath_, waits_);
+        s.kind = SocketKind::Helper;
+        if (!s.helper) return Socket{};
+    } else if (s.fd < 0) {
+        return Socket{};
+    }
     s.identifier = randomWord();
     s.sequence = randomWord();
     return s;
 }
 
 IcmpHandle LinuxIcmpEcho::create() {
-    const bool helper = allowed_ == Allowed::Any || allowed_ == Allowed::HelperOnly;
-    bool goOn = true;
-    Socket s = open(false, goOn);
-    if (s.fd < 0 && goOn && helper) {
-        s.helper = IcmpHelperClient::start(helperPath_, waits_);
-        s.kind = SocketKind::Helper;
-        if (!s.helper) return 0;
-    } else if (s.fd < 0) {
-        return 0;
-    }
+    Socket s = open(false);
+    if (s.fd < 0 && !s.helper) return 0;
     while (nextKey_ == 0 || sockets_.count(nextKey_)) ++nextKey_;
     IcmpHandle key = nextKey_++;
     sockets_[key] = s;
@@ -144,13 +129,12 @@ pid_t LinuxIcmpEcho::helperPid(IcmpHandle handle) const {
 LinuxIcmpEcho::Socket* LinuxIcmpEcho::socketFor(IcmpHandle handle, const Address& target) {
     auto it = sockets_.find(handle);
     if (it == sockets_.end()) return nullptr;
-    if (target.isV4()) return &it->second;
+    if (target.isV4() || it->second.helper) return &it->second;
     if (!target.isV6()) return nullptr;
     auto v6 = sockets6_.find(handle);
     if (v6 == sockets6_.end()) {
         // A host without IPv6, or without the right to it, answers nothing.
-        bool goOn = true;
-        Socket s = open(true, goOn);
+        Socket s = open(true);
         if (s.fd < 0) return nullptr;
         v6 = sockets6_.emplace(handle, s).first;
     }
@@ -185,51 +169,26 @@ void LinuxIcmpEcho::drainStale(Socket& s) {
 std::optional<EchoAnswer> LinuxIcmpEcho::readOne(Socket& s, bool errorQueue, const Address& target,
                                                  std::int64_t sentRealNs, std::int64_t sentMonoNs, bool& drained,
                                                  bool& socketError) {
-    if (s.kind == SocketKind::Raw && !s.v6 && !errorQueue) {
+    if (s.kind == SocketKind::Raw && !errorQueue) {
+        if (s.v6)
+            return icmp::readRawAnswer6(s.fd, buffer_, {target, s.identifier, s.sequence}, sentRealNs, sentMonoNs,
+                                        drained);
         return icmp::readRawAnswer(s.fd, buffer_, {target.v4(), s.identifier, s.sequence}, sentRealNs, sentMonoNs,
                                    drained);
     }
-    alignas(cmsghdr) std::uint8_t control[512];
-    sockaddr_storage from{};
-    iovec iov{buffer_.data(), buffer_.size()};
-    msghdr msg{};
-    msg.msg_name = &from;
-    msg.msg_namelen = sizeof from;
-    msg.msg_iov = &iov;
-    msg.msg_iovlen = 1;
-    msg.msg_control = control;
-    msg.msg_controllen = sizeof control;
-    ssize_t n = recvmsg(s.fd, &msg, MSG_DONTWAIT | (errorQueue ? MSG_ERRQUEUE : 0));
-    const std::int64_t nowMonoNs = clockNs(CLOCK_MONOTONIC);
-    if (n < 0) {
-        // EAGAIN: nothing more; anything else is a pending socket error of a
-        // datagram socket, whose details wait on the error queue.
-        drained = (errno == EAGAIN || errno == EWOULDBLOCK || errorQueue);
-        socketError = socketError || !drained;
-        return std::nullopt;
-    }
-    if (msg.msg_flags & MSG_TRUNC) return std::nullopt;
-    icmp::Bytes data(buffer_.data(), std::size_t(n));
-    icmp::Ancillary anc = icmp::parseControl({control, msg.msg_controllen});
-    // msg_name: the sender, or for a queued error the request's destination.
+    const auto r = icmp::receive(s.fd, buffer_, errorQueue, drained, &socketError);
+    if (!r) return std::nullopt;
+    // A name of the other family is no name.
     std::optional<Address> name;
-    if (msg.msg_namelen >= sizeof(sockaddr_in) && from.ss_family == AF_INET && !s.v6) {
-        sockaddr_in sa;
-        std::memcpy(&sa, &from, sizeof sa);
-        name = fromSockaddr(sa);
-    } else if (msg.msg_namelen >= sizeof(sockaddr_in6) && from.ss_family == AF_INET6 && s.v6) {
-        sockaddr_in6 sa;
-        std::memcpy(&sa, &from, sizeof sa);
-        name = fromSockaddr(sa);
-    }
+    if (r->name && r->name->isV6() == s.v6) name = r->name;
+    const icmp::Ancillary& anc = r->control;
+    const icmp::Bytes data = r->data;
     std::optional<EchoAnswer> answer;
     if (s.v6) {
         const icmp::Expected6 expected{target, s.identifier, s.sequence};
         std::optional<icmp::Answer6> a;
         if (errorQueue) a = icmp::parseQueuedError6(anc, data, name, expected);
-        else if (name)
-            a = icmp::parseIcmp6(data, *name, anc.ttl.value_or(0), expected,
-                                 s.kind == SocketKind::Raw ? icmp::Socket6::Raw : icmp::Socket6::Datagram);
+        else if (name) a = icmp::parseIcmp6(data, *name, anc.ttl.value_or(0), expected, icmp::Socket6::Datagram);
         if (a) answer = icmp::toEchoAnswer(*a, data, 0);
     } else {
         const icmp::Expected expected{target.v4(), s.identifier, s.sequence};
@@ -244,7 +203,8 @@ std::optional<EchoAnswer> LinuxIcmpEcho::readOne(Socket& s, bool errorQueue, con
         if (a) answer = icmp::toEchoAnswer(*a, data, 0);
     }
     if (!answer) return std::nullopt;
-    answer->roundTripMs = icmp::roundTripMs(anc, sentRealNs, sentMonoNs, nowMonoNs);
+
+    answer->roundTripMs = icmp::roundTripMs(anc, sentRealNs, sentMonoNs, r->readMonoNs);
     return answer;
 }
 
@@ -253,7 +213,7 @@ std::optional<EchoAnswer> LinuxIcmpEcho::sendEcho(IcmpHandle handle, const Addre
     Socket* socket = socketFor(handle, target);
     if (!socket) return std::nullopt;
     Socket& s = *socket;
-    if (s.helper) return s.helper->echo(target, ttl, payload, timeoutMs);  // IPv4 only: IPv6 has its own socket
+    if (s.helper) return s.helper->echo(target, ttl, payload, timeoutMs);
 
     // Without our time to live (IPv6: hop limit) the kernel would send its
     // default: better not at all. It is set only when it changes for this

@@ -2,8 +2,9 @@
 // ICMP echo over Linux sockets: an unprivileged datagram ICMP socket where
 // ping_group_range allows it, else a raw socket where the process may open
 // one (root, CAP_NET_RAW), else the ICMP helper, which holds that one
-// capability so that this process never does. The same sockets for ICMPv6,
-// which a handle opens at its first IPv6 request.
+// capability so that this process never does.
+// ICMPv6 the same way; a handle opens its ICMPv6 socket at its first IPv6
+// request, and a helper serves both families.
 #include "platform/IcmpEcho.h"
 
 #include <sys/types.h>
@@ -55,9 +56,8 @@ private:
         std::uint16_t sequence = 0;
         std::shared_ptr<IcmpHelperClient> helper;
     };
-    // A datagram or raw socket of the kinds allowed, for IPv4 or IPv6; fd -1
-    // when none opens. `goOn` tells whether a later kind may get round that.
-    Socket open(bool v6, bool& goOn) const;
+    // A socket of the kinds allowed, for IPv4 or IPv6; fd -1 when none opens.
+    Socket open(bool v6) const;
     // The handle's socket for `target`'s family, opened on first use; null
     // when there is none.
     Socket* socketFor(IcmpHandle handle, const Address& target);
