@@ -22,6 +22,7 @@ MainWindow::MainWindow(Diagnostics& diag, QWidget* parent) : QWidget(parent), di
     treeMenu_ = std::make_unique<ResultsMenu>(TreeView1, ResultsMenu::Kind::Tree, saveDialog, box);
     wireEvents();
     setupKeys();
+    setupAccessibility();
     diag_.attachWindow(WindowPorts{this, this, list_.get(), tree_.get()});
 }
 

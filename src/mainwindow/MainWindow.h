@@ -120,6 +120,7 @@ private:
     void buildLayout();   // MainWindowLayout.cpp
     void wireEvents();    // MainWindowLayout.cpp
     void setupKeys();     // MainWindowKeys.cpp
+    void setupAccessibility();  // MainWindowAccessible.cpp
 
     Diagnostics& diag_;
     std::unique_ptr<QtHistoryTree> tree_;
