@@ -13,6 +13,7 @@
 namespace ps {
 
 MainWindow::MainWindow(Diagnostics& diag, QWidget* parent) : QWidget(parent), diag_(diag) {
+    installAccessibleRadios();
     buildLayout();
     tree_ = std::make_unique<QtHistoryTree>(TreeView1);
     list_ = std::make_unique<QtResultList>(ListView1);

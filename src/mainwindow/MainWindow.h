@@ -121,6 +121,7 @@ private:
     void wireEvents();    // MainWindowLayout.cpp
     void setupKeys();     // MainWindowKeys.cpp
     void setupAccessibility();  // MainWindowAccessible.cpp
+    static void installAccessibleRadios();
 
     Diagnostics& diag_;
     std::unique_ptr<QtHistoryTree> tree_;

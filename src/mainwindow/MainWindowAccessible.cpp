@@ -45,9 +45,12 @@ QAccessibleInterface* radioFactory(const QString& className, QObject* object) {
 
 }  // namespace
 
-void MainWindow::setupAccessibility() {
+// Before the buttons exist: an interface, once made, is kept for its object.
+void MainWindow::installAccessibleRadios() {
     QAccessible::installFactory(radioFactory);  // once: a factory already there is not added again
+}
 
+void MainWindow::setupAccessibility() {
     // A label's buddy takes the label's text as its name, and both get the
     // labelled-by / label-for relation.
     const std::pair<QLabel*, QLineEdit*> fields[] = {{lblHost, txtHost},       {lblIP, txtIP},
