@@ -1,6 +1,6 @@
 // What assistive technology learns about the controls: the fields' labels,
-// the names of the controls that have no caption of their own, and the
-// status bar's text as a name that changes.
+// the names of the controls that have no caption of their own, and what the
+// option buttons are. (Qt gives the status bar its message as its name.)
 #include "mainwindow/MainWindow.h"
 
 #include <QAccessibleWidget>
@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QScrollBar>
-#include <QStatusBar>
 #include <QTreeWidget>
 
 namespace ps {
@@ -74,11 +73,6 @@ void MainWindow::setupAccessibility() {
 
     TreeView1->setAccessibleName(QStringLiteral("History"));
     ListView1->setAccessibleName(QStringLiteral("Results"));
-
-    // The status bar draws its message itself; as its name, every change of
-    // it is announced.
-    connect(StatusBar1, &QStatusBar::messageChanged, StatusBar1,
-            [bar = StatusBar1](const QString& text) { bar->setAccessibleName(text); });
 }
 
 }  // namespace ps
