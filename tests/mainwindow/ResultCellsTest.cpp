@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
-#include <QTextLayout>
 #include <QAction>
 
 #include <numeric>
@@ -36,34 +35,13 @@ protected:
     QTreeWidget* list() const { return w.ListView1; }
     QString cell(int row, int column) const { return list()->topLevelItem(row)->text(column); }
 
-    // As the item view lays out a cell's text: in the cell's width less a
-    // margin on either side, cut when its natural width is more.
-    bool whole(int row, int column) const {
-        const QString text = cell(row, column);
-        QTextLayout layout(text, list()->font());
-        layout.beginLayout();
-        QTextLine line = layout.createLine();
-        line.setLineWidth(1e6);
-        layout.endLayout();
-        const int margin = list()->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list()) + 1;
-        const QRect rect = list()->visualItemRect(list()->topLevelItem(row));
-        const int cellWidth = list()->header()->sectionSize(column);
-        return rect.isValid() && line.naturalTextWidth() <= cellWidth - 2 * margin;
-    }
+    bool whole(int row, int column) const { return cellIsWhole(list(), row, column); }
     int columnsWidth() const {
         int sum = 0;
         for (int c = 0; c < list()->columnCount(); ++c) sum += list()->columnWidth(c);
         return sum;
     }
-    // The columns are fitted when the window paints next.
-    [[nodiscard]] bool painted() {
-        bool done = false;
-        QTimer::singleShot(0, [&] { done = true; });
-        return waitFor([&] {
-            w.repaint();
-            return done;
-        });
-    }
+    [[nodiscard]] bool painted() { return repainted(&w); }
     QVariant tip(int row, int column) const { return list()->topLevelItem(row)->data(column, Qt::ToolTipRole); }
 };
 
