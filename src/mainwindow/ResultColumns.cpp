@@ -15,12 +15,13 @@ namespace {
 
 enum Column { Number, Status, Address, HostName, Milliseconds, Count };
 
-// The width a cell needs to show `text` whole: the item view draws its text
-// inside a margin on either side, and cuts it when its laid-out width is
-// more than what is left.
-int cellNeeds(const QTreeWidget* view, const QString& text) {
-    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
-    return int(std::ceil(QFontMetricsF(view->font()).horizontalAdvance(text))) + 2 * margin;
+// The item view draws a cell's text inside a margin on either side, and cuts
+// it when its laid-out width is more than what is left.
+int cellPadding(const QTreeWidget* view) {
+    return 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+}
+int cellNeeds(const QFontMetricsF& fm, int padding, const QString& text) {
+    return int(std::ceil(fm.horizontalAdvance(text))) + padding;
 }
 
 // A caption needs its text and a section's usual margins.
@@ -59,18 +60,27 @@ void ResultColumns::addColumn(int width) {
 
 void ResultColumns::addRow(const QStringList& cells) {
     const int n = int(std::min<qsizetype>(cells.size(), qsizetype(designed_.size())));
+    lastText_.resize(widest_.size());
+    const QFontMetricsF fm(view_->font());
+    const int padding = cellPadding(view_);
     for (int c = 0; c < n; ++c) {
-        const int needs = cellNeeds(view_, cells[c]);
+        // Most rows of a run repeat the status, the address and the name.
+        if (cells[c] == lastText_[c]) continue;
+        lastText_[c] = cells[c];
+        const int needs = cellNeeds(fm, padding, cells[c]);
         if (needs <= widest_[c]) continue;
         widest_[c] = needs;
         pending_ = pending_ || needs > view_->columnWidth(c);
     }
 }
 
-void ResultColumns::clearRows() { std::fill(widest_.begin(), widest_.end(), 0); }
+void ResultColumns::clearRows() {
+    std::fill(widest_.begin(), widest_.end(), 0);
+    lastText_.clear();
+}
 
 bool ResultColumns::cuts(const QTreeWidget* view, int column, const QString& text) {
-    return cellNeeds(view, text) > view->columnWidth(column);
+    return cellNeeds(QFontMetricsF(view->font()), cellPadding(view), text) > view->columnWidth(column);
 }
 
 bool ResultColumns::eventFilter(QObject* watched, QEvent* event) {

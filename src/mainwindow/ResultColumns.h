@@ -35,6 +35,7 @@ private:
     QTreeWidget* view_;
     std::vector<int> designed_;
     std::vector<int> widest_;  // the widest cell of each column, padding included
+    QStringList lastText_;     // the last text measured in each column
     bool pending_ = false;     // a column may have to widen
 };
 
