@@ -12,7 +12,10 @@ import subprocess
 import sys
 import time
 
+import dbus
+
 LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
+pyatspi = None  # imported once the accessibility bus is up
 
 # role, name, the name of the label it is labelled by (None: no label)
 CONTROLS = [
@@ -63,20 +66,19 @@ def main():
         launcher = subprocess.Popen([LAUNCHER, "--launch-immediately"], stdin=subprocess.DEVNULL,
                                     stdout=open(os.path.join(tmp, "launcher.log"), "w"), stderr=subprocess.STDOUT)
         procs.append(launcher)
-        # The launcher names its bus on the X root window once it is up.
-        end = time.monotonic() + 20
-        while b"AT_SPI_BUS" not in subprocess.run(["xprop", "-root", "AT_SPI_BUS"], capture_output=True).stdout \
-                or b"not found" in subprocess.run(["xprop", "-root", "AT_SPI_BUS"], capture_output=True).stdout:
-            if time.monotonic() > end or launcher.poll() is not None:
-                fail("at-spi-bus-launcher did not start")
-            time.sleep(0.1)
-        import pyatspi  # reads the bus address now
+        # The launcher owns org.a11y.Bus on the session bus once its bus is up.
+        session = dbus.SessionBus()
+        if not wait_until(lambda: session.name_has_owner("org.a11y.Bus") or launcher.poll() is not None, 20) \
+                or launcher.poll() is not None:
+            fail("at-spi-bus-launcher did not start")
+        global pyatspi
+        import pyatspi  # finds the bus now
 
         env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
         prog = subprocess.Popen([program], env=env, stdin=subprocess.DEVNULL,
                                 stdout=open(os.path.join(tmp, "program.log"), "w"), stderr=subprocess.STDOUT)
         procs.append(prog)
-        run(pyatspi, prog)
+        run(prog)
     finally:
         for p in reversed(procs):
             p.terminate()
@@ -113,33 +115,28 @@ def walk(node):
 
 def labelled_by(node):
     for rel in node.getRelationSet():
-        if rel.getRelationType() == pyatspi_mod.RELATION_LABELLED_BY and rel.getNTargets() > 0:
+        if rel.getRelationType() == pyatspi.RELATION_LABELLED_BY and rel.getNTargets() > 0:
             return rel.getTarget(0)
     return None
 
 
 def label_for(node):
     for rel in node.getRelationSet():
-        if rel.getRelationType() == pyatspi_mod.RELATION_LABEL_FOR and rel.getNTargets() > 0:
+        if rel.getRelationType() == pyatspi.RELATION_LABEL_FOR and rel.getNTargets() > 0:
             return rel.getTarget(0)
     return None
 
 
 def click(node):
-    x, y, w, h = node.queryComponent().getExtents(pyatspi_mod.DESKTOP_COORDS)
+    x, y, w, h = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
     subprocess.run(["xdotool", "mousemove", str(x + w // 2), str(y + h // 2), "click", "1"], check=True)
 
 
 def checked(node):
-    return node.getState().contains(pyatspi_mod.STATE_CHECKED)
+    return node.getState().contains(pyatspi.STATE_CHECKED)
 
 
-pyatspi_mod = None
-
-
-def run(pyatspi, prog):
-    global pyatspi_mod
-    pyatspi_mod = pyatspi
+def run(prog):
     desktop = pyatspi.Registry.getDesktop(0)
 
     def app():
