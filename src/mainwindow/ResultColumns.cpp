@@ -61,13 +61,15 @@ void ResultColumns::addColumn(int width) {
 void ResultColumns::addRow(const QStringList& cells) {
     const int n = int(std::min<qsizetype>(cells.size(), qsizetype(designed_.size())));
     lastText_.resize(widest_.size());
-    const QFontMetricsF fm(view_->font());
-    const int padding = cellPadding(view_);
+    if (!metrics_) {
+        metrics_.emplace(view_->font());
+        padding_ = cellPadding(view_);
+    }
     for (int c = 0; c < n; ++c) {
         // Most rows of a run repeat the status, the address and the name.
         if (cells[c] == lastText_[c]) continue;
         lastText_[c] = cells[c];
-        const int needs = cellNeeds(fm, padding, cells[c]);
+        const int needs = cellNeeds(*metrics_, padding_, cells[c]);
         if (needs <= widest_[c]) continue;
         widest_[c] = needs;
         pending_ = pending_ || needs > view_->columnWidth(c);
@@ -77,6 +79,7 @@ void ResultColumns::addRow(const QStringList& cells) {
 void ResultColumns::clearRows() {
     std::fill(widest_.begin(), widest_.end(), 0);
     lastText_.clear();
+    metrics_.reset();  // taken again at the next row, in case the font changed
 }
 
 bool ResultColumns::cuts(const QTreeWidget* view, int column, const QString& text) {

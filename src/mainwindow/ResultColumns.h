@@ -2,9 +2,11 @@
 // Keeps every cell of the result list readable: the columns widen as wider
 // texts arrive, within the list's own width, and a cell that is still cut
 // shows its text as a tooltip.
+#include <QFontMetricsF>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 class QTreeWidget;
@@ -36,6 +38,9 @@ private:
     std::vector<int> designed_;
     std::vector<int> widest_;  // the widest cell of each column, padding included
     QStringList lastText_;     // the last text measured in each column
+    // The view's font and cell padding, taken once a run (at its first row).
+    std::optional<QFontMetricsF> metrics_;
+    int padding_ = 0;
     bool pending_ = false;     // a column may have to widen
 };
 
