@@ -1,7 +1,8 @@
 // A ping run through the real window (offscreen) to 127.0.0.1, against a bare
 // loop that sends the same requests one by one on the same kind of socket;
 // then the same run through the ICMP helper against the datagram socket.
-// Prints per-request costs and their ratios. Loopback only.
+// Prints per-request costs and their ratios, by the wall clock and by this
+// thread's processor time. Loopback only.
 #include "BenchProgram.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <net/if.h>
 #include <netinet/in.h>
@@ -34,6 +36,17 @@ using Clock = std::chrono::steady_clock;
 double secondsSince(Clock::time_point t0) {
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
+
+// The processor time of this thread: on a shared machine it leaves out the
+// time other processes held the processor, which the wall clock counts.
+double cpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+// The processor time of the last bare loop or program run.
+double lastCpuSeconds = 0;
 
 // As root, run in a network namespace of our own: a private loopback, and a
 // ping_group_range that lets datagram ICMP sockets open without touching
@@ -76,6 +89,7 @@ double bareLoop(int requests, const QByteArray& payload) {
     unsigned char reply[2048];
     int answered = 0;
     const auto t0 = Clock::now();
+    const double c0 = cpuSeconds();
     for (int i = 0; i < requests; ++i) {
         auto* h = reinterpret_cast<icmphdr*>(packet.data());
         h->type = ICMP_ECHO;
@@ -93,6 +107,7 @@ double bareLoop(int requests, const QByteArray& payload) {
         }
     }
     const double s = secondsSince(t0);
+    lastCpuSeconds = cpuSeconds() - c0;
     ::close(fd);
     if (answered != requests) std::fprintf(stderr, "bare loop: %d of %d answered\n", answered, requests);
     return s;
@@ -117,8 +132,10 @@ struct Program : ps::bench::Program {
     double ping(int requests) {
         control<QLineEdit>("txtPackets")->setText(QString::number(requests));
         const auto t0 = Clock::now();
+        const double c0 = cpuSeconds();
         control<QPushButton>("btnExecute")->click();
         const double s = secondsSince(t0);
+        lastCpuSeconds = cpuSeconds() - c0;
         auto* list = control<QTreeWidget>("ListView1");
         int ok = 0;
         for (int i = 0; i < list->topLevelItemCount(); ++i) ok += list->topLevelItem(i)->text(1) == "OK";
@@ -162,10 +179,15 @@ int main(int argc, char** argv) {
     int index = 0;
     for (int n : counts) {
         const double bare = bareLoop(n, payload) / n;
+        const double bareCpu = lastCpuSeconds / n;
         const double prog = program.ping(n) / n;
+        const double progCpu = lastCpuSeconds / n;
         if (index < 2) perRequest[index++] = prog;
         std::printf("%6d requests: program %8.2f us/request, bare loop %6.2f us/request, program/bare %6.2f\n", n,
                     prog * 1e6, bare * 1e6, prog / bare);
+        std::printf("%6d requests, processor time: program %8.2f us/request, bare loop %6.2f us/request, "
+                    "program/bare %6.2f\n",
+                    n, progCpu * 1e6, bareCpu * 1e6, progCpu / bareCpu);
     }
     std::printf("per-request cost of the program, %d vs %d requests: %.2f\n", counts[1], counts[0],
                 perRequest[1] / perRequest[0]);
