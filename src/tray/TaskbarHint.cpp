@@ -22,9 +22,11 @@ xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
 }  // namespace
 
 void keepOutOfTaskbar(QWidget& window) {
+    // Other platforms (offscreen among them) may answer to the X11 interface too.
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || window.isVisible()) return;
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || window.isVisible()) return;
-    xcb_connection_t* c = x11->connection();
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c) return;
     const auto id = static_cast<xcb_window_t>(window.winId());
     const xcb_atom_t state = internAtom(c, "_NET_WM_STATE");
     const xcb_atom_t skip = internAtom(c, "_NET_WM_STATE_SKIP_TASKBAR");

@@ -9,7 +9,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../tray/session_lib.sh"
 # shellcheck source-path=SCRIPTDIR source=../support/drawn_window.sh
 . "$here/../support/drawn_window.sh"
-require_tools timeout
+require_tools timeout weston
 
 # A display number with no server behind it, by socket file or abstract name.
 free_display() {
@@ -69,14 +69,30 @@ grep -q '^Packetscopia needs a desktop: .*DISPLAY.*WAYLAND_DISPLAY' "$tmp/err" |
     row_fail "the line without a display" "it says: $(cat "$tmp/err")"
 [ "$failures" = 0 ] || fail "$failures row(s) failed"
 
-step "a platform named by option goes on: the window is drawn offscreen"
-mkfifo "$tmp/log"
-env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$tmp/runtime" \
-    QT_LOGGING_RULES="qt.widgets.painting=true" "$prog" -platform offscreen >/dev/null 2>"$tmp/log" &
-p=$!
-pids+=("$p")
-exec 3<"$tmp/log"
-await_drawn_window 3 60 || fail "no window drawn with -platform offscreen"
-exec 3<&-
-running "$p" || fail "the program ended by itself"
+# Starts the program with the row's environment and waits until its window is drawn.
+goes_on() {  # NAME VAR=VALUE... -- ARG...
+    local name=$1 vars=() p
+    shift
+    while [ "$1" != -- ]; do vars+=("$1"); shift; done
+    shift
+    rm -f "$tmp/log" && mkfifo "$tmp/log"
+    env -u DISPLAY -u WAYLAND_DISPLAY -u WAYLAND_SOCKET -u QT_QPA_PLATFORM -u DBUS_SESSION_BUS_ADDRESS \
+        XDG_RUNTIME_DIR="$tmp/runtime" QT_LOGGING_RULES="qt.widgets.painting=true" "${vars[@]}" \
+        "$prog" "$@" >/dev/null 2>"$tmp/log" &
+    p=$!
+    pids+=("$p")
+    exec 3<"$tmp/log"
+    await_drawn_window 3 60 || fail "[$name] no window drawn"
+    exec 3<&-
+    running "$p" || fail "[$name] the program ended by itself"
+    kill "$p"
+}
+
+step "a platform named by option goes on"
+goes_on "-platform offscreen" -- -platform offscreen
+
+step "a Wayland compositor and no platform named: the program goes on"
+export XDG_RUNTIME_DIR="$tmp/runtime"
+start_weston wayland-cli
+goes_on "weston" WAYLAND_DISPLAY=wayland-cli --
 echo "PASS"
