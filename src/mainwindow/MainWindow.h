@@ -68,6 +68,9 @@ public:
     // The context menus of ListView1 and TreeView1.
     ResultsMenu* listMenu() const { return listMenu_.get(); }
     ResultsMenu* treeMenu() const { return treeMenu_.get(); }
+    // A modal loop that this window opened outside a run (Save As) is on the
+    // stack; a run's own loops are told by the run being in progress.
+    bool inModalLoop() const { return listMenu_->saving() || treeMenu_->saving(); }
 
     // Enables or disables the tray menu's "Open Packetscopia" (set by the owner).
     std::function<void(bool)> setOpenEntryEnabled;

@@ -1,5 +1,7 @@
 #include "mainwindow/ResultViews.h"
 
+#include "mainwindow/SaveWhole.h"
+
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
 #include <QAction>
@@ -10,7 +12,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QSaveFile>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
@@ -156,18 +158,15 @@ QByteArray ResultsMenu::fileContents() const {
 }
 
 void ResultsMenu::saveAs() {
+    ++saving_;
+    const auto done = qScopeGuard([this] { --saving_; });
     const bool list = kind_ == Kind::List;
     const QString path = dialog_(view_->window(), list ? QStringLiteral("results.csv") : QStringLiteral("history.txt"),
                                  list ? QStringLiteral("CSV files (*.csv);;All files (*)")
                                       : QStringLiteral("Text files (*.txt);;All files (*)"));
     if (path.isEmpty()) return;
-    // Written to a temporary file beside the target, which then replaces
-    // it: the target is whole or untouched, never half written.
-    QSaveFile file(path);
-    const QByteArray data = fileContents();
-    if (file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit()) return;
-    const QString reason = file.errorString();
-    file.cancelWriting();
+    const QString reason = saveWhole(path, fileContents());
+    if (reason.isEmpty()) return;
     showBox_(QStringLiteral("Could not save %1: %2").arg(QDir::toNativeSeparators(path), reason));
 }
 

@@ -40,6 +40,9 @@ public:
     QAction* copyAction() const { return copy_; }
     QAction* copyAllAction() const { return copyAll_; }
     QAction* saveAction() const { return save_; }
+    // True while Save As runs its dialog or its failure box: a modal loop of
+    // the window is on the stack, so the window must not be destroyed.
+    bool saving() const { return saving_ > 0; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -60,6 +63,7 @@ private:
     QAction* copy_;
     QAction* copyAll_;
     QAction* save_;
+    int saving_ = 0;
 };
 
 }  // namespace ps

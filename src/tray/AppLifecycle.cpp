@@ -6,6 +6,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFileDialog>
 
 namespace ps {
 
@@ -31,7 +32,7 @@ void AppLifecycle::openMainWindow() {
     if (ended_ || quitPending_) return;
     if (retired_) {
         // A new window attaches to the run logic; never while the old run unwinds.
-        if (diag_.run.running()) {
+        if (retiredBusy()) {
             openPending_ = true;
             return;
         }
@@ -62,6 +63,10 @@ void AppLifecycle::unloadMainWindow() {
     main_ = nullptr;
     if (diag_.run.running()) diag_.ctx.stopRequested = true;
     w->removeEventFilter(this);
+    // The save dialog is answered "cancel" so that its loop returns and
+    // nothing is written; a message box waits for its answer.
+    for (QFileDialog* dialog : w->findChildren<QFileDialog*>())
+        if (dialog->isVisible()) dialog->reject();
     w->hide();
     std::int16_t cancel = 0;
     w->Form_Unload(cancel);
@@ -94,10 +99,15 @@ void AppLifecycle::scheduleSettle(int delayMs) {
     if (!settleTimer_.isActive()) settleTimer_.start(delayMs);
 }
 
-// Runs from the event loop, never inside the closed window's own handlers.
+bool AppLifecycle::retiredBusy() const {
+    return retired_ && (diag_.run.running() || retired_->inModalLoop());
+}
+
+// Runs from the event loop, never inside the closed window's own handlers,
+// and destroys the window only when no loop that it opened is on the stack.
 void AppLifecycle::settle() {
-    if (retired_ && diag_.run.running()) {
-        // The run returns at its next yield; look again shortly.
+    if (retiredBusy()) {
+        // The run returns at its next yield, a dialog once it is answered; look again shortly.
         scheduleSettle(10);
         return;
     }

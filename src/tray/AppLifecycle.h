@@ -4,8 +4,9 @@
 //
 // A run lives on the stack of the main window's Execute handler and yields to
 // the event loop, so the window can be closed (or "Quit" chosen) from inside
-// a run. Then the run is told to stop, the window is hidden and unloaded, and
-// it is destroyed, or the program ends, only once the run has returned.
+// a run, and from inside the Save As dialog. Then the run is told to stop, the
+// dialog is cancelled, the window is hidden and unloaded, and it is destroyed,
+// or the program ends, only once the run and the dialog have returned.
 #include "tray/TrayHost.h"
 
 #include <QObject>
@@ -45,6 +46,8 @@ protected:
 private:
     void loadMainWindow();
     void unloadMainWindow();
+    // The closed window still has a run or a modal loop of its own on the stack.
+    bool retiredBusy() const;
     void scheduleSettle(int delayMs = 0);
     void settle();
     void finishQuit();

@@ -1,12 +1,21 @@
 #include "tray/SingleInstance.h"
 
-#include <QDir>
+#include "tray/OpenRequestServer.h"
+#include "tray/PrivateFolder.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QGuiApplication>
-#include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QRegularExpression>
+#include <QThread>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,80 +24,123 @@ namespace {
 
 constexpr int kConnectMs = 2000;
 constexpr int kAnswerMs = 5000;
+// A start holds the lock for a few milliseconds; one older than this was
+// left by a start that died or hangs.
+constexpr int kStaleLockMs = SingleInstance::kHandOverMs;
 const QByteArray kOpen = "open\n";
 const QByteArray kDone = "ok\n";
 
-// A folder that only this user can enter, or empty.
-QString privateFolder() {
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty()) return QString::fromLocal8Bit(runtime);
-    // Named after the uid, and used only when this user owns it and no one
-    // else can enter it, so another user cannot plant a socket in it.
-    const QString dir = QDir::tempPath() + QStringLiteral("/packetscopia-%1").arg(getuid());
-    const QByteArray native = QFile::encodeName(dir);
-    ::mkdir(native.constData(), 0700);
+// Whether a program listens at `path`. A socket whose queue is full belongs
+// to a live program too (one that hangs): it is asked, never replaced.
+bool listens(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (native.size() >= qsizetype(sizeof addr.sun_path)) return false;
+    std::memcpy(addr.sun_path, native.constData(), std::size_t(native.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    const bool up = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0 || errno == EAGAIN;
+    ::close(fd);
+    return up;
+}
+
+bool isDirectory(const QString& path) {
     struct stat st {};
-    if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() ||
-        (st.st_mode & 077) != 0)
-        return {};
-    return dir;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool isOtherThanFile(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode);
 }
 
 }  // namespace
 
-QString SingleInstance::socketPath() {
-    const QString dir = privateFolder();
-    if (dir.isEmpty()) return {};
+QString SingleInstance::socketName() {
     const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
     QString display = QString::fromLocal8Bit(qgetenv(wayland ? "WAYLAND_DISPLAY" : "DISPLAY"));
     display.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9._-]")), QStringLiteral("_"));
-    return dir + QStringLiteral("/packetscopia-") + (display.isEmpty() ? QStringLiteral("none") : display);
+    return QStringLiteral("packetscopia-") + (display.isEmpty() ? QStringLiteral("none") : display);
+}
+
+QString SingleInstance::socketPath() {
+    for (const Place place : kPlaces)
+        if (const QString dir = privateFolder(place); !dir.isEmpty()) return dir + u'/' + socketName();
+    return {};
 }
 
 SingleInstance::SingleInstance(QString path) : path_(std::move(path)) {}
 
 SingleInstance::~SingleInstance() = default;
 
+QString SingleInstance::listening() const { return listening_; }
+
 SingleInstance::Start SingleInstance::start() {
-    if (path_.isEmpty()) return Start::First;
-    // Two starts at once must not both take the socket: the lock covers the
-    // look and the listen. QLockFile takes over a lock whose owner has died.
-    QLockFile lock(path_ + QStringLiteral(".lock"));
-    lock.tryLock(kConnectMs + kAnswerMs + 2000);
-    bool answered = false;
-    if (askRunning(&answered)) return answered ? Start::HandedOver : Start::NoAnswer;
-    // Nobody listens: whatever socket file is there was left by a crash.
-    QLocalServer::removeServer(path_);
-    server_ = new QLocalServer(this);
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    connect(server_, &QLocalServer::newConnection, this, &SingleInstance::onConnection);
-    server_->listen(path_);
+    auto result = [](Outcome o) {
+        return o == Outcome::HandedOver ? Start::HandedOver : o == Outcome::NoAnswer ? Start::NoAnswer : Start::First;
+    };
+    if (!path_.isEmpty()) {
+        if (const Outcome o = startAt(path_); o != Outcome::Unusable) return result(o);
+    } else {
+        for (const Place place : kPlaces) {
+            const QString dir = privateFolder(place);
+            if (dir.isEmpty()) continue;
+            if (const Outcome o = startAt(dir + u'/' + socketName()); o != Outcome::Unusable) return result(o);
+        }
+    }
+    // The one thing printed: without it a user could not tell why a second
+    // window opens.
+    std::fputs("Packetscopia: no folder of this user's own holds the single-instance socket "
+               "(XDG_RUNTIME_DIR, the temporary folder, ~/.cache); running without single instance.\n",
+               stderr);
     return Start::First;
 }
 
-bool SingleInstance::askRunning(bool* answered) {
-    QLocalSocket socket;
-    socket.connectToServer(path_);
-    if (!socket.waitForConnected(kConnectMs)) return false;
-    socket.write(kOpen);
-    socket.waitForBytesWritten(kConnectMs);
-    while (socket.bytesAvailable() < kDone.size() && socket.waitForReadyRead(kAnswerMs)) {
+SingleInstance::Outcome SingleInstance::startAt(const QString& path) {
+    // The lock covers the look and the listen, so that two starts at once do
+    // not both take the socket; it is never held while asking.
+    const QString lockPath = path + QStringLiteral(".lock");
+    if (isOtherThanFile(lockPath)) return Outcome::Unusable;
+    QLockFile lock(lockPath);
+    lock.setStaleLockTime(kStaleLockMs);
+    // Bounded above the stale time, after which QLockFile breaks the lock.
+    const QDeadlineTimer deadline(kHandOverMs + kStaleLockMs);
+    while (!lock.tryLock(0)) {
+        if (lock.error() != QLockFile::LockFailedError) return Outcome::Unusable;
+        // Another start is under way: once its socket listens, it is the first.
+        if (listens(path)) return ask(path);
+        if (deadline.hasExpired()) return Outcome::Unusable;
+        QThread::msleep(20);
     }
-    *answered = socket.readAll() == kDone;
-    return true;
+    if (listens(path)) {
+        lock.unlock();
+        return ask(path);
+    }
+    // Nobody listens: whatever is at the path was left by a crash.
+    if (isDirectory(path)) return Outcome::Unusable;
+    ::unlink(QFile::encodeName(path).constData());
+    auto* server = new OpenRequestServer(this);
+    if (!server->listen(path)) {
+        delete server;
+        return Outcome::Unusable;
+    }
+    server_ = server;
+    listening_ = path;
+    connect(server_, &OpenRequestServer::openRequested, this, &SingleInstance::openRequested);
+    return Outcome::First;
 }
 
-void SingleInstance::onConnection() {
-    while (QLocalSocket* s = server_->nextPendingConnection()) {
-        connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
-        connect(s, &QLocalSocket::readyRead, this, [this, s] {
-            if (!s->canReadLine()) return;
-            const bool open = s->readLine() == kOpen;
-            s->write(open ? kDone : QByteArray("?\n"));
-            s->flush();
-            if (open) emit openRequested();
-        });
+SingleInstance::Outcome SingleInstance::ask(const QString& path) {
+    QLocalSocket socket;
+    socket.connectToServer(path);
+    if (!socket.waitForConnected(kConnectMs)) return Outcome::NoAnswer;
+    socket.write(kOpen);
+    socket.waitForBytesWritten(kConnectMs);
+    const QDeadlineTimer deadline(kAnswerMs);
+    while (socket.bytesAvailable() < kDone.size() && socket.waitForReadyRead(int(deadline.remainingTime()))) {
     }
+    return socket.read(kDone.size()) == kDone ? Outcome::HandedOver : Outcome::NoAnswer;
 }
 
 }  // namespace ps

@@ -16,10 +16,15 @@ if(TARGET packetscopia)
   endforeach()
   add_test(NAME SingleInstance.SecondStartOpensTheFirst
            COMMAND ${PS_SESSION} x11 /usr/bin/python3 ${PS_SNI} single $<TARGET_FILE:packetscopia>)
+  # Quit while Save As waits in its dialog (the embedded icon is blocked by
+  # the dialog, so only the exported menu reaches the program then).
+  add_test(NAME StatusNotifier.QuitDuringSaveAs
+           COMMAND ${PS_SESSION} x11 /usr/bin/python3 ${PS_SNI} savequit $<TARGET_FILE:packetscopia>)
   # A native Wayland client: layout, a ping of 127.0.0.1 and the tray.
   add_test(NAME Wayland.WindowPingAndTray
            COMMAND ${PS_SESSION} wayland /usr/bin/python3 ${PS_SNI} run $<TARGET_FILE:packetscopia>)
   set_tests_properties(StatusNotifier.Tray.x11 StatusNotifier.Tray.wayland SingleInstance.SecondStartOpensTheFirst
+                       StatusNotifier.QuitDuringSaveAs
                        Wayland.WindowPingAndTray
                        PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
 endif()

@@ -166,6 +166,32 @@ wait_for 10 no_menu || fail "the menu did not close"
 xdotool mousemove $(icon_centre) click 1
 wait_for 10 has_main_window || fail "a left click did not show the window"
 
+step "Save As blocks the icon while its dialog is open; Quit after it writes nothing"
+# The window's layout is fixed: the host field, the "Resolve DNS Name(s)" box
+# (cleared, so that nothing is looked up) and the list's first row.
+eval "$(xdotool getwindowgeometry --shell "$(main_window)")"
+xdotool mousemove $((X + 326)) $((Y + 92)) click 1 mousemove $((X + 150)) $((Y + 68)) click 1
+xdotool type 127.0.0.1
+xdotool key Return
+has_dialog() { xwininfo -root -children | grep -q '"Save As"'; }
+no_dialog() { ! has_dialog; }
+try_save() {  # the context menu's Save As, once the ping has given rows
+    xdotool mousemove $((X + 60)) $((Y + 322)) click 3
+    wait_for 5 has_menu || return 1
+    xdotool key s
+    wait_for 2 has_dialog && return 0
+    xdotool key Escape
+    return 1
+}
+wait_for 30 try_save || fail "no Save As dialog"
+# shellcheck disable=SC2046
+xdotool mousemove $(icon_centre) click 3
+xdotool key Escape
+wait_for 10 no_dialog || fail "Escape did not close the dialog"
+no_menu || fail "the icon's menu opened under the modal dialog"
+[ -e results.csv ] && fail "a file was written"
+running "$p2" || fail "the program ended"
+
 step "Quit ends the program with status 0"
 open_menu
 menu=$(menu_window)

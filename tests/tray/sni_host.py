@@ -8,6 +8,9 @@ usage: sni_host.py SCENARIO PROGRAM
           ContextMenu, Quit
   single  a stale socket does not block a start; a second start shows the
           first program's window and ends with 0; one icon remains
+  savequit  (X11) Quit from the exported menu while the Save As dialog is
+          open after a ping of 127.0.0.1: status 0, nothing printed (no
+          sanitizer report), no file written
   run     the window's layout as its accessibility objects report it, a
           ping of 127.0.0.1 typed and started through them, a screenshot
           (weston; to $PS_SCREENSHOT when set), then Quit from the menu
@@ -504,6 +507,71 @@ def scenario_single(bus, watcher, program, log):
         fail("the socket stayed after the program ended")
 
 
+def x_window_titled(title):
+    out = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True).stdout
+    for line in out.splitlines():
+        if '"%s"' % title in line:
+            wid = line.split()[0]
+            info = subprocess.run(["xwininfo", "-id", wid], capture_output=True, text=True).stdout
+            if "Map State: IsViewable" in info:
+                return wid
+    return None
+
+
+def scenario_savequit(bus, watcher, program, log):
+    if not X11:
+        fail("savequit needs X11")
+    a11y = Accessibility(bus)
+    bus.request_name("org.a11y.Bus", dbus.bus.NAME_FLAG_DO_NOT_QUEUE)
+    bus.request_name("org.a11y.atspi.Registry", dbus.bus.NAME_FLAG_DO_NOT_QUEUE)
+    # Where the dialog's suggested name would be written.
+    cwd = os.path.join(os.environ["TEST_TMP"], "cwd")
+    os.mkdir(cwd)
+    os.chdir(cwd)
+    proc = registered(watcher, program, log)
+    icon = Icon(bus, watcher.items[0][0])
+    if not wait_until(lambda: a11y.registry.apps and main_window() is not None, 20):
+        fail("no window or no accessibility objects")
+
+    step("a ping of 127.0.0.1, without name lookups, gives rows to save")
+    nodes = list(Node(bus, a11y.registry.apps[0], A11Y_ROOT).walk())
+    texts = [n for n in nodes if n.role == "text"]
+    pushes = {n.label: n for n in nodes if n.role == "push button"}
+    trees = [n for n in nodes if n.role == "tree"]
+    resolve = next((n for n in nodes if n.role == "check box"), None)
+    if resolve is None:
+        fail("no check box")
+    states = dbus.Interface(resolve.obj, "org.a11y.atspi.Accessible").GetState(timeout=10)
+    if int(states[0]) & (1 << 4):  # ATSPI_STATE_CHECKED
+        dbus.Interface(resolve.obj, "org.a11y.atspi.Action").DoAction(0, timeout=10)
+    dbus.Interface(texts[0].obj, "org.a11y.atspi.EditableText").SetTextContents("127.0.0.1", timeout=10)
+    dbus.Interface(pushes["Ping"].obj, "org.a11y.atspi.Action").DoAction(0, timeout=10)
+    if not wait_until(lambda: len(trees[1].table()) >= 5, 60):
+        fail("no five replies from 127.0.0.1: %r" % trees[1].table())
+
+    step("Save As from the list's context menu opens the dialog")
+    table = dbus.Interface(trees[1].obj, "org.a11y.atspi.Table")
+    cell = Node(bus, *table.GetAccessibleAt(0, 1, timeout=10))
+    comp = dbus.Interface(cell.obj, "org.a11y.atspi.Component")
+    x, y, w, h = (int(v) for v in comp.GetExtents(dbus.UInt32(0), timeout=10))  # on the screen
+    subprocess.run(["xdotool", "mousemove", str(x + w // 2), str(y + h // 2), "click", "3"], check=True)
+    if not wait_until(lambda: popups(), 10):
+        fail("no context menu")
+    subprocess.run(["xdotool", "key", "s"], check=True)
+    if not wait_until(lambda: x_window_titled("Save As") is not None, 10):
+        fail("no Save As dialog")
+
+    step("Quit from the exported menu while the dialog is open")
+    timed_call("Event clicked on Quit", lambda: icon.click("Quit"))
+    status = await_exit(proc, 20)
+    if status is None:
+        fail("Quit did not end the program")
+    if status != 0:
+        fail("exit status %d" % status)
+    if os.listdir(cwd):
+        fail("files written: %r" % os.listdir(cwd))
+
+
 def main():
     scenario, program = sys.argv[1], sys.argv[2]
     DBusGMainLoop(set_as_default=True)
@@ -513,7 +581,8 @@ def main():
     bus.request_name("org.kde.StatusNotifierHost-%d" % os.getpid(), dbus.bus.NAME_FLAG_DO_NOT_QUEUE)
     path = os.path.join(os.environ["TEST_TMP"], "program.log")
     with open(path, "w") as log:
-        {"tray": scenario_tray, "single": scenario_single, "run": scenario_run}[scenario](bus, watcher, program, log)
+        {"tray": scenario_tray, "single": scenario_single, "run": scenario_run,
+         "savequit": scenario_savequit}[scenario](bus, watcher, program, log)
     with open(path) as log:
         printed = log.read()
     if printed:

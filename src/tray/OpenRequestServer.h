@@ -1,0 +1,50 @@
+#pragma once
+// The first program's end of the single-instance socket: it answers each
+// line "open" with "ok" and asks for the window, any other line with "?".
+//
+// The socket is open to whatever this user runs, so it is kept from being
+// worn out: at most kMaxConnections at a time (a new one closes the oldest),
+// a connection that sends no whole line within kLineMs or kMaxLine bytes
+// without a line end is closed, and the socket keeps listening for the
+// server's whole life, also while the process is out of descriptors (QLocalServer
+// closes itself then and removes its socket, so the accepting is done here).
+#include <QObject>
+#include <QString>
+
+#include <list>
+#include <memory>
+
+namespace ps {
+
+class OpenRequestServer final : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kMaxConnections = 8;
+    static constexpr int kLineMs = 2000;
+    static constexpr int kMaxLine = 64;
+
+    explicit OpenRequestServer(QObject* parent = nullptr);
+    // Removes the socket, unless another program has put its own in its place.
+    ~OpenRequestServer() override;
+
+    // Listens at `path`, where nothing may be yet. False when that fails.
+    bool listen(const QString& path);
+    int connections() const { return int(connections_.size()); }
+
+signals:
+    void openRequested();
+
+private:
+    struct Connection;
+    void acceptAll();
+    void readFrom(Connection* c);
+    void drop(Connection* c);
+
+    int fd_ = -1;
+    int spare_ = -1;  // given up to accept and close a connection when no descriptor is left
+    QString path_;
+    unsigned long inode_ = 0;
+    std::list<std::unique_ptr<Connection>> connections_;
+};
+
+}  // namespace ps
