@@ -1,5 +1,6 @@
 // A ping run through the real window (offscreen) to 127.0.0.1, against a bare
-// loop that sends the same requests one by one on the same kind of socket.
+// loop that sends the same requests one by one on the same kind of socket;
+// then the same run through the ICMP helper against the datagram socket.
 // Prints per-request costs and their ratios. Loopback only.
 #include "BenchProgram.h"
 
@@ -10,6 +11,7 @@
 #include <QRadioButton>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>
@@ -97,7 +99,11 @@ double bareLoop(int requests, const QByteArray& payload) {
 }
 
 struct Program : ps::bench::Program {
+    // The helper's case: the platform class pinned to its last choice.
+    ps::LinuxIcmpEcho helperIcmp{ps::LinuxIcmpEcho::Allowed::HelperOnly, PS_HELPER_PATH};
+
     Program() {
+        helperIcmp.setWaits(&net.waits);
         window.Form_Load();
         window.show();
         control<QRadioButton>("Option1(1)")->click();
@@ -105,6 +111,8 @@ struct Program : ps::bench::Program {
         control<QCheckBox>("chkResolveDNS")->setChecked(false);
         control<QLineEdit>("txtHost")->setText(QStringLiteral("loopback"));
     }
+
+    void throughHelper(bool on) { diag.ctx.platform.icmp = on ? &helperIcmp : static_cast<ps::IcmpEcho*>(&net.icmp); }
 
     double ping(int requests) {
         control<QLineEdit>("txtPackets")->setText(QString::number(requests));
@@ -161,5 +169,25 @@ int main(int argc, char** argv) {
     }
     std::printf("per-request cost of the program, %d vs %d requests: %.2f\n", counts[1], counts[0],
                 perRequest[1] / perRequest[0]);
+
+    // The helper against the datagram socket, taken in turns; medians of 5.
+    const int n = counts[0];
+    program.throughHelper(true);
+    program.ping(100);
+    std::vector<double> helper, datagram;
+    for (int round = 0; round < 5; ++round) {
+        program.throughHelper(false);
+        datagram.push_back(program.ping(n) / n);
+        program.throughHelper(true);
+        helper.push_back(program.ping(n) / n);
+    }
+    program.throughHelper(false);
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    std::printf("%6d requests, median of 5: helper %8.2f us/request, datagram %8.2f us/request, "
+                "helper/datagram %5.2f\n",
+                n, median(helper) * 1e6, median(datagram) * 1e6, median(helper) / median(datagram));
     return 0;
 }

@@ -69,8 +69,46 @@ SEEDS = {
     + ip(TARGET) + bytes([48]) + recverr(11, 0, ROUTER) + icmp(8, 0, 0x4321, SEQ, PAYLOAD[:8]),
 }
 
+
+
+# helper_request_fuzz: the helper's request frames (see HelperProtocol.h).
+def frame(addr="127.0.0.1", ttl=64, timeout=2700, payload=PAYLOAD, family=4, version=1, reserved=0, scope=0,
+          declared=None):
+    if family == 6:
+        a = socket.inet_pton(socket.AF_INET6, addr)
+    else:
+        a = ip(addr) + bytes(12)
+    length = len(payload) if declared is None else declared
+    return struct.pack("!BBBBHH", version, family, ttl, reserved, timeout, length) + a + struct.pack("!I", scope) + payload
+
+
+HELPER_SEEDS = {
+    "loopback": frame(),
+    "loopback-largest": frame(payload=b"x" * 128, ttl=255, timeout=10000),
+    "ipv6-documentation": frame("2001:db8::2", family=6),
+    "ttl-zero": frame(ttl=0),
+    "payload-129": frame(payload=b"x" * 129),
+    "timeout-zero": frame(timeout=0),
+    "timeout-10001": frame(timeout=10001),
+    "broadcast": frame("255.255.255.255"),
+    "multicast": frame("224.0.0.1"),
+    "unspecified": frame("0.0.0.0"),
+    "family-5": frame(family=5),
+    "ipv4-with-scope": frame(scope=1),
+    "version-2": frame(version=2),
+    "reserved-set": frame(reserved=1),
+    "oversized": frame(declared=0xFFFF),
+    "truncated": frame()[:30],
+    "rejected-then-loopback": frame(ttl=0) + frame(),
+}
+
 if __name__ == "__main__":
     os.makedirs(HERE, exist_ok=True)
     for name, data in SEEDS.items():
         with open(os.path.join(HERE, name), "wb") as f:
+            f.write(data)
+    helper = os.path.join(HERE, "helper_request_fuzz")
+    os.makedirs(helper, exist_ok=True)
+    for name, data in HELPER_SEEDS.items():
+        with open(os.path.join(helper, name), "wb") as f:
             f.write(data)

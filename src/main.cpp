@@ -10,6 +10,7 @@
 #include "tray/SingleInstance.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QSystemTrayIcon>
 #include <cstdio>
 
@@ -54,7 +55,10 @@ int main(int argc, char** argv) {
     case ps::SingleInstance::Start::First: break;
     }
 
-    ps::LinuxServices network;
+    // The ICMP helper lies at the same place relative to the program in the
+    // build tree as in an installed one.
+    const QString helper = QCoreApplication::applicationDirPath() + QStringLiteral("/" PACKETSCOPIA_HELPER_FROM_PROGRAM);
+    ps::LinuxServices network(QFile::encodeName(helper).toStdString());
     ps::QtMessageBoxes boxes;
     ps::PacedYield yield;
     ps::ImmediateProcessEnd end;

@@ -5,8 +5,6 @@
 #include "names/HostResolution.h"
 #include "results/ResultsPresenter.h"
 
-#include <cstring>
-
 namespace ps {
 namespace {
 
@@ -61,15 +59,13 @@ bool EchoEngine::vbIcmpSendEcho() {
 
     for (int i = 1; i <= count; ++i) {
         if (!ctx_.yieldToWindow()) return false;
-        const auto replies = std::uint16_t(ctx_.platform.icmp->sendEcho(
-            s.IcmpHandle, s.TargetAddress, payload, s.RequestOptions, &s.LastReply,
-            kDeclaredReplySize, kEchoTimeoutMs));
+        const auto answer = ctx_.platform.icmp->sendEcho(s.IcmpHandle, Address::v4(s.TargetAddress),
+                                                         s.RequestOptions.ttl, payload, kEchoTimeoutMs);
         // A window closed during the wait gets no row of it.
         if (!ctx_.alive()) return false;
-        if (replies != 0) {
-            std::uint32_t source;
-            std::memcpy(&source, s.LastReply.reply.header.address, sizeof source);
-            s.ReplyAddress = dottedQuad(source);
+        if (answer) {
+            s.LastReply = *answer;
+            s.ReplyAddress = dottedQuad(s.LastReply.from.v4());
             if (!ctx_.replies->GetRCode()) return false;
         } else if (s.TraceActive) {
             const int hop = s.TraceTTL - 1;

@@ -39,7 +39,7 @@ void PingOperation::PingFrame() {
     const QString ttl = f.text(Field::TTL);
     if (!numbers::isNumber(ttl) || numbers::leadingNumber(ttl) > 255) f.setText(Field::TTL, QStringLiteral("255"));
     if (numbers::leadingNumber(f.text(Field::TTL)) < 2) f.setText(Field::TTL, QStringLiteral("2"));
-    s.RequestOptions.info.ttl = numbers::textToUInt8(f.text(Field::TTL));
+    s.RequestOptions.ttl = numbers::textToUInt8(f.text(Field::TTL));
 
     // The handle and the session are closed also when a yield said stop.
     ctx_.echo->vbIcmpSendEcho();

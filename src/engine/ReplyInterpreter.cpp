@@ -37,7 +37,7 @@ std::optional<QString> ReplyInterpreter::statusText(int status) {
 
 bool ReplyInterpreter::GetRCode() {
     RunState& s = ctx_.state;
-    const EchoReplyHeader reply = s.LastReply.reply.header;
+    const EchoAnswer& reply = s.LastReply;
 
     // A code the table lacks gets a text of its own, so that no reply ever
     // shows another reply's message.
@@ -47,7 +47,7 @@ bool ReplyInterpreter::GetRCode() {
     if (!ctx_.yieldToWindow()) return false;
 
     FormFields& f = *ctx_.ui.fields;
-    const QString rtt = QString::number(reply.roundTripTime);
+    const QString rtt = QString::number(reply.roundTripMs);
 
     if (s.TraceActive) {
         const int hop = s.TraceTTL - 1;
@@ -76,10 +76,10 @@ bool ReplyInterpreter::GetRCode() {
         ctx_.results->AddPingMsg(QStringLiteral("  Reply: ") + ReplyMessage, EchoLine{EchoLine::Status::Error});
     } else {
         s.CurrentRow.Status = QStringLiteral("OK");
-        ctx_.results->AddPingMsg(QStringLiteral("  Reply: Bytes = ") + QString::number(reply.dataSize) +
+        ctx_.results->AddPingMsg(QStringLiteral("  Reply: Bytes = ") + QString::number(reply.data.size()) +
                                      QStringLiteral(" RTT = ") + rtt + QStringLiteral("ms TTL = ") +
-                                     QString::number(reply.options.ttl),
-                                 EchoLine{EchoLine::Status::Ok, reply.roundTripTime});
+                                     QString::number(reply.ttl),
+                                 EchoLine{EchoLine::Status::Ok, reply.roundTripMs});
     }
     return ctx_.alive();
 }

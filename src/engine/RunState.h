@@ -1,10 +1,16 @@
 #pragma once
+#include "platform/EchoAnswer.h"
 #include "platform/IcmpEcho.h"
 #include "results/ResultRow.h"
 #include <QString>
 #include <cstdint>
 
 namespace ps {
+
+// The request's IP options: only the time to live is ever set.
+struct EchoRequestOptions {
+    std::uint8_t ttl = 0;
+};
 
 // The variables one diagnostic run shares; one instance for the process.
 struct RunState {
@@ -17,10 +23,10 @@ struct RunState {
     bool TraceActive = false;
     std::int16_t TraceTTL = 0;
     QString ReplyAddress;
-    std::uint32_t TargetAddress = 0;  // network byte order
+    std::uint32_t TargetAddress = 0;  // IPv4, network byte order
     ps::IcmpHandle IcmpHandle = 0;
-    ps::RequestOptions RequestOptions;
-    ReplyArea LastReply;  // LastReply.reply is the record the program reads
+    EchoRequestOptions RequestOptions;
+    EchoAnswer LastReply;  // the last answer; kept until the next one replaces it
 };
 
 }  // namespace ps

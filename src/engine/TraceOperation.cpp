@@ -51,7 +51,7 @@ void TraceOperation::TraceFrame() {
     s.ReplyAddress.clear();
     s.TraceActive = true;
     for (s.TraceTTL = 2; s.TraceTTL <= 255; ++s.TraceTTL) {
-        s.RequestOptions.info.ttl = std::uint8_t(s.TraceTTL);
+        s.RequestOptions.ttl = std::uint8_t(s.TraceTTL);
         if (!ctx_.echo->vbIcmpSendEcho()) break;
         if (!ctx_.yieldToWindow()) break;
         if (reachedTarget(s, f.text(Field::IP))) break;

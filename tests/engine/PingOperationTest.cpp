@@ -62,7 +62,7 @@ TEST(PingOperation, NameModePingsTheResolvedAddress) {
     h.ping();
     EXPECT_EQ(h.fields.texts[Field::IP], "198.18.3.2");
     ASSERT_EQ(h.icmp.requests.size(), 2u);
-    EXPECT_EQ(h.icmp.requests[0].destination, fake::addr(198, 18, 3, 2));
+    EXPECT_EQ(h.icmp.requests[0].destination, fake::address(198, 18, 3, 2));
     EXPECT_EQ(h.list.rows, (std::vector<ResultRow>{row("1", "OK", "198.18.3.2", "target.lab", "3"),
                                                    row("2", "OK", "198.18.3.2", "target.lab", "4")}));
     EXPECT_EQ(h.tree.lines(), (QStringList{"target.lab (198.18.3.2)", "    Reply: Bytes = 32 RTT = 3ms TTL = 61",
@@ -117,7 +117,7 @@ TEST(PingOperation, AddressModeLooksTheHostUpOnlyWhenAsked) {
         EXPECT_EQ(h.fields.texts[Field::Host], c.hostAfter) << c.resolve;
         EXPECT_EQ(h.sockets.inetAddrTexts, std::vector<QByteArray>{"198.18.3.2"});
         ASSERT_EQ(h.icmp.requests.size(), 2u);
-        EXPECT_EQ(h.icmp.requests[0].destination, fake::addr(198, 18, 3, 2));
+        EXPECT_EQ(h.icmp.requests[0].destination, fake::address(198, 18, 3, 2));
     }
 }
 
@@ -269,7 +269,7 @@ TEST(PingOperation, NameModeWithOnlyTheAddressBoxResolvesTheEmptyName) {
         EXPECT_EQ(qstrnlen(name.constData(), uint(name.size())), 0u);  // the empty name
         EXPECT_EQ(h.fields.texts[Field::IP], "127.0.0.1");
         ASSERT_EQ(h.icmp.requests.size(), 1u);
-        EXPECT_EQ(h.icmp.requests[0].destination, fake::addr(127, 0, 0, 1));
+        EXPECT_EQ(h.icmp.requests[0].destination, fake::address(127, 0, 0, 1));
         ASSERT_EQ(h.list.rows.size(), 1u);
         EXPECT_EQ(h.list.rows[0].Status, "OK");
     }

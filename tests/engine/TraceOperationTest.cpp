@@ -157,7 +157,7 @@ TEST(TraceOperation, AddressModeEmptiesOrLooksUpTheHostBox) {
         h.trace();
         EXPECT_EQ(h.fields.texts[Field::Host], c.host);
         EXPECT_EQ(branches(h.tree), QStringList{c.branch});
-        EXPECT_EQ(h.icmp.requests.at(0).destination, fake::addr(198, 18, 3, 2));
+        EXPECT_EQ(h.icmp.requests.at(0).destination, fake::address(198, 18, 3, 2));
     }
 }
 

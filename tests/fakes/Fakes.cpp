@@ -12,19 +12,19 @@ std::uint32_t addr(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t 
     return v;
 }
 
+Address address(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d) {
+    return Address::v4(addr(a, b, c, d));
+}
+
 EchoOutcome EchoOutcome::reply(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d,
                                int status, int rttMs, int dataSize, int ttl) {
-    EchoOutcome o;
-    o.replied = true;
-    o.header.address[0] = a;
-    o.header.address[1] = b;
-    o.header.address[2] = c;
-    o.header.address[3] = d;
-    o.header.status = status;
-    o.header.roundTripTime = rttMs;
-    o.header.dataSize = std::int16_t(dataSize);
-    o.header.options.ttl = std::uint8_t(ttl);
-    return o;
+    EchoAnswer answer;
+    answer.from = address(a, b, c, d);
+    answer.status = status;
+    answer.roundTripMs = std::uint32_t(rttMs);
+    answer.data.assign(std::size_t(dataSize), std::uint8_t('a'));
+    answer.ttl = std::uint8_t(ttl);
+    return EchoOutcome{answer};
 }
 
 IcmpHandle Icmp::create() {
@@ -32,25 +32,15 @@ IcmpHandle Icmp::create() {
     return createResult;
 }
 
-std::uint32_t Icmp::sendEcho(IcmpHandle handle, std::uint32_t destination, const QByteArray& payload,
-                             const RequestOptions& options, void* replyArea, std::uint32_t replySize,
-                             std::uint32_t timeoutMs) {
-    EchoRequest r{handle, destination, payload, options.info.ttl, replySize, timeoutMs};
+std::optional<EchoAnswer> Icmp::sendEcho(IcmpHandle handle, const Address& destination, std::uint8_t ttl,
+                                         const QByteArray& payload, std::uint32_t timeoutMs) {
+    EchoRequest r{handle, destination, payload, ttl, timeoutMs};
     requests.push_back(r);
     if (onRequest) onRequest(r);
-    // A real service may write the whole declared size: do so, so that a
-    // reply area smaller than declared shows up under the address sanitizer.
-    std::memset(replyArea, 0xEE, replySize);
-    if (handle == 0 || outcomes.empty()) {
-        std::memset(replyArea, 0, replySize);
-        return 0;
-    }
+    if (handle == 0 || outcomes.empty()) return std::nullopt;
     EchoOutcome o = outcomes.front();
     outcomes.pop_front();
-    std::memset(replyArea, 0, replySize);
-    if (!o.replied) return 0;
-    std::memcpy(replyArea, &o.header, sizeof o.header);
-    return 1;
+    return o.answer;
 }
 
 int Icmp::close(IcmpHandle handle) {

@@ -26,21 +26,20 @@
 
 namespace ps::fake {
 
-// One scripted outcome of an echo request: no reply, or a reply record.
+// One scripted outcome of an echo request: no answer, or an answer.
 struct EchoOutcome {
-    bool replied = false;
-    EchoReplyHeader header;
+    std::optional<EchoAnswer> answer;
     static EchoOutcome none() { return {}; }
+    // `dataSize` bytes of echoed data.
     static EchoOutcome reply(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d,
                              int status, int rttMs, int dataSize, int ttl);
 };
 
 struct EchoRequest {
     IcmpHandle handle;
-    std::uint32_t destination;
+    Address destination;
     QByteArray payload;
     std::uint8_t ttl;
-    std::uint32_t replySize;
     std::uint32_t timeoutMs;
 };
 
@@ -57,9 +56,8 @@ public:
     std::vector<IcmpHandle> closedHandles;
 
     IcmpHandle create() override;
-    std::uint32_t sendEcho(IcmpHandle handle, std::uint32_t destination, const QByteArray& payload,
-                           const RequestOptions& options, void* replyArea, std::uint32_t replySize,
-                           std::uint32_t timeoutMs) override;
+    std::optional<EchoAnswer> sendEcho(IcmpHandle handle, const Address& destination, std::uint8_t ttl,
+                                       const QByteArray& payload, std::uint32_t timeoutMs) override;
     int close(IcmpHandle handle) override;
 };
 
@@ -219,5 +217,7 @@ struct Harness {
 
 // Network-order value of the address a.b.c.d.
 std::uint32_t addr(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d);
+// The same address as a value.
+Address address(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d);
 
 }  // namespace ps::fake

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <string>
 
 namespace ps::lab {
@@ -34,31 +33,33 @@ inline QByteArray pattern(int n) {
 }
 
 struct EchoResult {
-    std::uint32_t count = 0;
-    EchoReplyHeader header;
-    QByteArray data;         // the echoed data stored in the reply area
-    double elapsedMs = 0;    // how long the call blocked
+    std::uint32_t count = 0;  // 1 for an answer, 0 for none
+    EchoAnswer answer;
+    QByteArray data;          // the echoed data
+    double elapsedMs = 0;     // how long the call blocked
+    int status() const { return answer.status; }
+    int ttl() const { return answer.ttl; }
+    int dataSize() const { return int(answer.data.size()); }
+    int roundTripMs() const { return int(answer.roundTripMs); }
     std::string source() const {
-        char b[20];
-        std::snprintf(b, sizeof b, "%u.%u.%u.%u", header.address[0], header.address[1], header.address[2],
-                      header.address[3]);
-        return b;
+        const auto& b = answer.from.bytes();
+        char text[20];
+        std::snprintf(text, sizeof text, "%u.%u.%u.%u", b[0], b[1], b[2], b[3]);
+        return text;
     }
 };
 
-inline EchoResult echo(LinuxIcmpEcho& icmp, IcmpHandle h, std::uint32_t destination, const QByteArray& payload,
+inline EchoResult echo(IcmpEcho& icmp, IcmpHandle h, std::uint32_t destination, const QByteArray& payload,
                        std::uint8_t ttl = 64, std::uint32_t timeoutMs = kEchoTimeoutMs) {
-    auto area = std::make_unique<ReplyArea>();
-    RequestOptions options;
-    options.info.ttl = ttl;
     EchoResult r;
     const double start = monoMs();
-    r.count = icmp.sendEcho(h, destination, payload, options, area.get(), kDeclaredReplySize, timeoutMs);
+    const auto answer = icmp.sendEcho(h, Address::v4(destination), ttl, payload, timeoutMs);
     r.elapsedMs = monoMs() - start;
-    r.header = area->reply.header;
-    if (r.count != 0 && r.header.dataSize > 0)
-        r.data = QByteArray(reinterpret_cast<const char*>(area->reply.data),
-                            std::min<int>(r.header.dataSize, int(sizeof area->reply.data)));
+    if (answer) {
+        r.count = 1;
+        r.answer = *answer;
+        r.data = QByteArray(reinterpret_cast<const char*>(answer->data.data()), qsizetype(answer->data.size()));
+    }
     return r;
 }
 

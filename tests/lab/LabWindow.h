@@ -4,8 +4,13 @@
 #include "LabEnv.h"
 #include "UiTest.h"
 
+#include "Fakes.h"
+#include "engine/Diagnostics.h"
 #include "engine/RunContext.h"
+#include "mainwindow/MainWindow.h"
 #include "platform/linux/LinuxServices.h"
+#include "platform/qt/PacedYield.h"
+#include "platform/qt/QtServices.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -72,6 +77,34 @@ struct WindowView {
             for (int k = 0; k < top->childCount(); ++k) out << "  " + top->child(k)->text(0);
         }
         return out;
+    }
+};
+
+// The program as main() builds it, with an end that only records. As root
+// the ICMP layer can be pinned to raw sockets (by default it takes datagram
+// sockets, which the lab's client allows to everyone).
+struct LabProgram : WindowView {
+    LinuxServices services;
+    LinuxIcmpEcho rawIcmp{LinuxIcmpEcho::Allowed::RawOnly};
+    QtMessageBoxes boxes;
+    PacedYield yield;
+    fake::End end;
+    Diagnostics diag;
+    MainWindow window{diag};
+    test::BoxCloser closer;
+
+    explicit LabProgram(bool raw = false) : LabProgram(raw ? &rawIcmp : nullptr) {}
+    // `icmp` in place of the services' own ICMP layer.
+    explicit LabProgram(LinuxIcmpEcho* icmp)
+        : WindowView{&window}, diag(realServices(services, &boxes, &yield, &end, icmp)) {
+        if (icmp) icmp->setWaits(&services.waits);
+        window.Form_Load();
+        window.show();
+    }
+    // The tooltip of the first branch: a ping's totals.
+    QString totals() {
+        QTreeWidgetItem* top = control<QTreeWidget>("TreeView1")->topLevelItem(0);
+        return top ? top->data(0, Qt::ToolTipRole).toString() : QString();
     }
 };
 

@@ -30,35 +30,10 @@
 
 using namespace ps;
 
+using ps::lab::LabProgram;
 using ps::lab::labText;
 
 namespace {
-
-// The program as main() builds it, with an end that only records. As root
-// the ICMP layer can be pinned to raw sockets (by default it takes datagram
-// sockets, which the lab's client allows to everyone).
-struct LabProgram : lab::WindowView {
-    LinuxServices services;
-    LinuxIcmpEcho rawIcmp{LinuxIcmpEcho::Allowed::RawOnly};
-    QtMessageBoxes boxes;
-    PacedYield yield;
-    fake::End end;
-    Diagnostics diag;
-    MainWindow window{diag};
-    test::BoxCloser closer;
-
-    explicit LabProgram(bool raw = false)
-        : lab::WindowView{&window},
-          diag(lab::realServices(services, &boxes, &yield, &end, raw ? &rawIcmp : nullptr)) {
-        window.Form_Load();
-        window.show();
-    }
-    // The tooltip of the first branch: a ping's totals.
-    QString totals() {
-        QTreeWidgetItem* top = control<QTreeWidget>("TreeView1")->topLevelItem(0);
-        return top ? top->data(0, Qt::ToolTipRole).toString() : QString();
-    }
-};
 
 // Hop addresses of `traceroute -I -n` to the target, from its second hop on
 // (this program's trace starts with the time to live 2).

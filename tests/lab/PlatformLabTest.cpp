@@ -50,13 +50,13 @@ TEST_P(EchoLab, ReplyFromTheTargetBehindThreeRouters) {
         SCOPED_TRACE(size);
         auto r = send("LAB_TARGET_ADDR", pattern(size));
         ASSERT_EQ(r.count, 1u);
-        EXPECT_EQ(r.header.status, 0);
+        EXPECT_EQ(r.status(), 0);
         EXPECT_EQ(r.source(), env("LAB_TARGET_ADDR"));
-        EXPECT_EQ(r.header.options.ttl, 61);
-        EXPECT_EQ(r.header.dataSize, size);
+        EXPECT_EQ(r.ttl(), 61);
+        EXPECT_EQ(r.dataSize(), size);
         EXPECT_EQ(r.data, pattern(size));
-        EXPECT_GE(r.header.roundTripTime, 0);
-        EXPECT_LT(r.header.roundTripTime, 100);
+        EXPECT_GE(r.roundTripMs(), 0);
+        EXPECT_LT(r.roundTripMs(), 100);
     }
 }
 
@@ -66,13 +66,13 @@ TEST_P(EchoLab, TimeExceededFromEachRouterAtRisingTtl) {
         SCOPED_TRACE(ttl);
         auto r = send("LAB_TARGET_ADDR", pattern(32), std::uint8_t(ttl));
         ASSERT_EQ(r.count, 1u);
-        EXPECT_EQ(r.header.status, 11013);
+        EXPECT_EQ(r.status(), 11013);
         EXPECT_EQ(r.source(), env(hops[ttl - 1]));
     }
     auto r = send("LAB_TARGET_ADDR", pattern(32), 4);
     ASSERT_EQ(r.count, 1u);
-    EXPECT_EQ(r.header.status, 0);
-    EXPECT_EQ(r.header.options.ttl, 61);
+    EXPECT_EQ(r.status(), 0);
+    EXPECT_EQ(r.ttl(), 61);
 }
 
 TEST_P(EchoLab, EachRejectRuleGivesItsStatusFromTheLastRouter) {
@@ -89,9 +89,9 @@ TEST_P(EchoLab, EachRejectRuleGivesItsStatusFromTheLastRouter) {
         SCOPED_TRACE(c.addr);
         auto r = send(c.addr);
         ASSERT_EQ(r.count, 1u);
-        EXPECT_EQ(r.header.status, c.status);
+        EXPECT_EQ(r.status(), c.status);
         EXPECT_EQ(r.source(), env("LAB_R3_ADDR"));
-        EXPECT_EQ(r.header.dataSize, 0);
+        EXPECT_EQ(r.dataSize(), 0);
     }
 }
 
@@ -106,10 +106,10 @@ TEST_P(EchoLab, SilentDropIsNoReplyAfterTheTimeout) {
 TEST_P(EchoLab, ReplyDelayedBelowTheTimeoutIsAccepted) {
     auto r = send("LAB_RESPONDER_DELAY26_ADDR");
     ASSERT_EQ(r.count, 1u);
-    EXPECT_EQ(r.header.status, 0);
-    figure("2.6 s delayed reply: round trip", r.header.roundTripTime);
-    EXPECT_GE(r.header.roundTripTime, 2590);
-    EXPECT_LT(r.header.roundTripTime, 2700);
+    EXPECT_EQ(r.status(), 0);
+    figure("2.6 s delayed reply: round trip", r.roundTripMs());
+    EXPECT_GE(r.roundTripMs(), 2590);
+    EXPECT_LT(r.roundTripMs(), 2700);
 }
 
 TEST_P(EchoLab, ReplyDelayedPastTheTimeoutIsNotTakenForTheNextAnswer) {
@@ -121,19 +121,19 @@ TEST_P(EchoLab, ReplyDelayedPastTheTimeoutIsNotTakenForTheNextAnswer) {
     // The late reply arrives about 100 ms into this request; its own comes at 400 ms.
     auto next = send("LAB_RESPONDER_DELAY28_ADDR", "400;" + pattern(28));
     ASSERT_EQ(next.count, 1u);
-    EXPECT_EQ(next.header.status, 0);
-    EXPECT_GE(next.header.roundTripTime, 350);  // the late reply would give about 100
+    EXPECT_EQ(next.status(), 0);
+    EXPECT_GE(next.roundTripMs(), 350);  // the late reply would give about 100
     EXPECT_EQ(next.data, "400;" + pattern(28));
 }
 
 TEST_P(EchoLab, DuplicateOfAnEarlierReplyIsNotTheNextAnswer) {
     auto first = send("LAB_RESPONDER_DUP_ADDR", "0;" + pattern(30));
     ASSERT_EQ(first.count, 1u);
-    EXPECT_LT(first.header.roundTripTime, 100);
+    EXPECT_LT(first.roundTripMs(), 100);
     // The duplicate of the first reply arrives 150 ms later, inside this request.
     auto second = send("LAB_RESPONDER_DUP_ADDR", "400;" + pattern(28));
     ASSERT_EQ(second.count, 1u);
-    EXPECT_GE(second.header.roundTripTime, 350);  // the duplicate would give about 150
+    EXPECT_GE(second.roundTripMs(), 350);  // the duplicate would give about 150
     EXPECT_EQ(second.data, "400;" + pattern(28));
 }
 
@@ -145,11 +145,11 @@ TEST_P(EchoLab, ForgedRepliesAreIgnoredUntilTheRealOne) {
         SCOPED_TRACE(a);
         auto r = send(a);
         ASSERT_EQ(r.count, 1u);
-        EXPECT_EQ(r.header.status, 0);
+        EXPECT_EQ(r.status(), 0);
         EXPECT_EQ(r.source(), env(a));
-        EXPECT_GE(r.header.roundTripTime, 250);  // a forged copy would give about 0
-        EXPECT_LT(r.header.roundTripTime, 1000);
-        EXPECT_EQ(r.header.options.ttl, 60);
+        EXPECT_GE(r.roundTripMs(), 250);  // a forged copy would give about 0
+        EXPECT_LT(r.roundTripMs(), 1000);
+        EXPECT_EQ(r.ttl(), 60);
         EXPECT_EQ(r.data, pattern(32));
     }
 }
@@ -173,19 +173,6 @@ TEST_P(EchoLab, RequestsThatCannotBeSentReturnAtOnce) {
     }
     // The handle still works afterwards.
     EXPECT_EQ(send("LAB_TARGET_ADDR").count, 1u);
-}
-
-TEST_P(EchoLab, ReplyAreaSmallerThanTheEchoGetsOnlyWhatFits) {
-    auto area = std::make_unique<ReplyArea>();
-    std::memset(static_cast<void*>(area.get()), 0xee, sizeof *area);
-    RequestOptions options;
-    options.info.ttl = 64;
-    const std::uint32_t size = 28 + 10;
-    ASSERT_EQ(icmp_->sendEcho(handle_, addr("LAB_TARGET_ADDR"), pattern(64), options, area.get(), size, 2700), 1u);
-    EXPECT_EQ(area->reply.header.dataSize, 64);
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(area.get());
-    EXPECT_EQ(bytes[size - 1], 'j');
-    for (std::size_t i = size; i < sizeof *area; ++i) ASSERT_EQ(bytes[i], 0xee) << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, EchoLab, ::testing::Values(Allowed::RawOnly, Allowed::DatagramOnly),
@@ -251,19 +238,19 @@ TEST(AsNobody, Run) {
     EXPECT_EQ(icmp.kindOf(h), Kind::Datagram);
     auto r = echo(icmp, h, addr("LAB_TARGET_ADDR"), pattern(32));
     ASSERT_EQ(r.count, 1u);
-    EXPECT_EQ(r.header.status, 0);
-    EXPECT_EQ(r.header.options.ttl, 61);
+    EXPECT_EQ(r.status(), 0);
+    EXPECT_EQ(r.ttl(), 61);
     EXPECT_EQ(r.data, pattern(32));
     auto hop = echo(icmp, h, addr("LAB_TARGET_ADDR"), pattern(32), 2);
     ASSERT_EQ(hop.count, 1u);
-    EXPECT_EQ(hop.header.status, 11013);
+    EXPECT_EQ(hop.status(), 11013);
     EXPECT_EQ(hop.source(), env("LAB_R2_ADDR"));
     auto rej = echo(icmp, h, addr("LAB_REJECT_ADDR"), pattern(32));
     ASSERT_EQ(rej.count, 1u);
-    EXPECT_EQ(rej.header.status, 11003);
+    EXPECT_EQ(rej.status(), 11003);
     auto forged = echo(icmp, h, addr("LAB_RESPONDER_WRONGSEQ_ADDR"), pattern(32));
     ASSERT_EQ(forged.count, 1u);
-    EXPECT_GE(forged.header.roundTripTime, 250);
+    EXPECT_GE(forged.roundTripMs(), 250);
     EXPECT_NE(icmp.close(h), 0);
 }
 

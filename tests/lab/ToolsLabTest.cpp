@@ -55,8 +55,8 @@ TEST_P(ToolsLab, ProbesOfRisingTtlMeetTheHopsOfTraceroute) {
             auto r = echo(*icmp_, handle_, addr(target), pattern(32), std::uint8_t(ttl));
             ASSERT_EQ(r.count, 1u) << "ttl " << ttl;
             ours.push_back(r.source());
-            if (r.header.status == 0) break;
-            EXPECT_EQ(r.header.status, 11013);
+            if (r.status() == 0) break;
+            EXPECT_EQ(r.status(), 11013);
         }
         auto theirs = tracerouteHops(env(target));
         std::printf("[ figure ] hops to %s: ours", env(target).c_str());
@@ -85,7 +85,7 @@ TEST_P(ToolsLab, RoundTripTimesAgreeWithPing) {
         for (int i = 0; i < n; ++i) {
             auto r = echo(*icmp_, handle_, addr(target), pattern(56));
             ASSERT_EQ(r.count, 1u);
-            sum += r.header.roundTripTime;
+            sum += r.roundTripMs();
         }
         const double ours = sum / n;
         const double theirs = pingAverageMs(env(target), n);

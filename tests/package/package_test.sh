@@ -35,7 +35,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 depends=$(field Depends)
 names=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/ .*//')
 # What the linker needs (found by dpkg-shlibdeps) and what Qt loads at run time.
-for dep in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 qt6-wayland fonts-liberation; do
+for dep in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 qt6-wayland fonts-liberation libcap2-bin; do
     grep -qxF "$dep" <<<"$names" || fail "Depends lacks $dep: $depends"
 done
 [ "$(field Description | tail -n +2 | grep -c '[a-z]')" -ge 1 ] || fail "empty extended description"
@@ -43,13 +43,33 @@ done
 # Files
 dpkg-deb -c "$deb" | awk '{print $1, $2, $6}' >"$tmp/contents"
 id=org.packetscopia.Packetscopia
-expected=(./usr/bin/packetscopia ./usr/share/applications/$id.desktop ./usr/share/metainfo/$id.metainfo.xml
+helper=./usr/libexec/packetscopia/packetscopia-icmp
+expected=(./usr/bin/packetscopia $helper ./usr/share/applications/$id.desktop ./usr/share/metainfo/$id.metainfo.xml
           ./usr/share/icons/hicolor/scalable/apps/$id.svg ./usr/share/doc/packetscopia/copyright
           ./usr/share/doc/packetscopia/changelog.gz ./usr/share/man/man1/packetscopia.1.gz)
 for size in 16 22 24 32 48 64 128; do expected+=("./usr/share/icons/hicolor/${size}x${size}/apps/$id.png"); done
 for f in "${expected[@]}"; do grep -q " $f\$" "$tmp/contents" || fail "package lacks $f"; done
 grep -q '^-rwxr-xr-x root/root ./usr/bin/packetscopia$' "$tmp/contents" || fail "program not 0755 root: $(grep bin/packetscopia "$tmp/contents")"
+grep -q "^-rwxr-xr-x root/root $helper\$" "$tmp/contents" || fail "helper not 0755 root: $(grep libexec "$tmp/contents")"
 ! grep -v ' \./usr/' "$tmp/contents" | grep -v ' \./$' || fail "files outside /usr"
+! grep -q '^-..s\|^-.....s' "$tmp/contents" || fail "a setuid or setgid file: $(grep '^-..s\|^-.....s' "$tmp/contents")"
+
+# The postinst gives the helper its capability on configure, and goes on when setcap fails.
+dpkg-deb -e "$deb" "$tmp/control"
+postinst=$tmp/control/postinst
+[ -x "$postinst" ] || fail "no executable postinst"
+[ "$(head -1 "$postinst")" = "#!/bin/sh" ] || fail "postinst is not #!/bin/sh"
+grep -qx 'set -e' "$postinst" || fail "postinst lacks set -e"
+mkdir "$tmp/fakebin"
+printf '#!/bin/sh\necho "$*" >>"%s/setcap.calls"\nexit "${SETCAP_STATUS:-0}"\n' "$tmp" >"$tmp/fakebin/setcap"
+chmod 755 "$tmp/fakebin/setcap"
+PATH="$tmp/fakebin:$PATH" sh "$postinst" configure ||  fail "postinst configure failed"
+[ "$(cat "$tmp/setcap.calls")" = "cap_net_raw+ep ${helper#.}" ] || fail "postinst ran: $(cat "$tmp/setcap.calls")"
+out=$(SETCAP_STATUS=1 PATH="$tmp/fakebin:$PATH" sh "$postinst" configure 2>&1) || fail "postinst failed with setcap"
+[ "$(wc -l <<<"$out")" -eq 1 ] || fail "postinst said more than one line when setcap failed: $out"
+rm "$tmp/setcap.calls"
+PATH="$tmp/fakebin:$PATH" sh "$postinst" abort-upgrade || fail "postinst abort-upgrade failed"
+[ ! -e "$tmp/setcap.calls" ] || fail "postinst ran setcap outside configure"
 
 # Lintian, and the validators on the installed files
 lintian --fail-on error,warning "$deb" >"$tmp/lintian.log" 2>&1 || { cat "$tmp/lintian.log"; fail "lintian"; }
@@ -74,4 +94,19 @@ status=0
 wait "$pid" || status=$?
 pid=
 [ "$status" -eq 143 ] || fail "the extracted program ended with status $status, not by the signal"
+# As root in CI: the package installed for real, its helper's capability
+# checked, and the package purged again whatever happens.
+if [ -n "${CI:-}" ] && [ "$(id -u)" -eq 0 ]; then
+    dpkg -s packetscopia >/dev/null 2>&1 && fail "packetscopia is installed already: not touching it"
+    purge() { apt-get purge -y -o DPkg::Lock::Timeout=120 packetscopia >/dev/null 2>&1 || true; cleanup; }
+    trap purge EXIT
+    cp "$deb" "$tmp/install.deb"
+    chmod 644 "$tmp/install.deb"
+    chmod 755 "$tmp"
+    apt-get install -y -o DPkg::Lock::Timeout=120 "$tmp/install.deb" >"$tmp/apt.log" 2>&1 ||
+        { cat "$tmp/apt.log"; fail "apt-get install"; }
+    caps=$(getcap "${helper#.}")
+    [[ $caps == *cap_net_raw=ep* ]] || fail "installed helper has no cap_net_raw: '$caps'"
+    [ -z "$(getcap /usr/bin/packetscopia)" ] || fail "the program itself holds a capability"
+fi
 echo "package $(basename "$deb") checked"

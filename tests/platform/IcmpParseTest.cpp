@@ -89,6 +89,26 @@ TEST(IcmpParse, RawReplyPointsAtTheEchoedData) {
     EXPECT_EQ(a->ttl, 61);
 }
 
+TEST(IcmpParse, AnswerValueCarriesSourceStatusTtlRoundTripAndEchoedData) {
+    Packet p = reply(61);
+    auto a = icmp::parseRawPacket(p, kExpected);
+    ASSERT_TRUE(a);
+    EchoAnswer v = icmp::toEchoAnswer(*a, p, 5);
+    EXPECT_EQ(v.from, Address::v4(kTarget));
+    EXPECT_EQ(v.status, 0);
+    EXPECT_EQ(v.ttl, 61);
+    EXPECT_EQ(v.roundTripMs, 5u);
+    EXPECT_EQ(std::string(v.data.begin(), v.data.end()), "abcdefghijklmnopqrstuvwabcdefghi");
+}
+
+TEST(IcmpParse, AnswerValueTakesNoByteFromOutsideTheParsedBuffer) {
+    Packet p = reply(61);
+    icmp::Answer past{kTarget, 0, 61, p.size() - 4, 100};
+    EXPECT_EQ(icmp::toEchoAnswer(past, p, 1).data, (std::vector<std::uint8_t>(p.end() - 4, p.end())));
+    icmp::Answer beyond{kTarget, 11003, 61, p.size() + 10, 8};
+    EXPECT_TRUE(icmp::toEchoAnswer(beyond, p, 1).data.empty());
+}
+
 TEST(IcmpParse, DatagramRepliesTable) {
     // The kernel strips the IP header and has matched the identifier already.
     struct Case {

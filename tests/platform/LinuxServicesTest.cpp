@@ -71,12 +71,9 @@ TEST(MonotonicTicks, CountsMillisecondsSinceBootModulo32Bits) {
 
 TEST(LinuxIcmpEcho, HandleThatIsNotOpen) {
     LinuxIcmpEcho icmp;
-    ReplyArea area;
-    RequestOptions options;
-    options.info.ttl = 64;
     EXPECT_EQ(icmp.close(0), 0);
     EXPECT_EQ(icmp.close(12345), 0);
-    EXPECT_EQ(icmp.sendEcho(12345, ::inet_addr("127.0.0.1"), "abc", options, &area, kDeclaredReplySize, 2700), 0u);
+    EXPECT_FALSE(icmp.sendEcho(12345, Address::v4(::inet_addr("127.0.0.1")), 64, "abc", 2700));
     EXPECT_EQ(icmp.kindOf(12345), LinuxIcmpEcho::SocketKind::None);
 }
 

@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -188,6 +189,19 @@ std::optional<Answer> parseQueuedError(const Ancillary& c, Bytes quoted,
     if (quoted.size() < kIcmpHeader || quoted[0] != kEchoRequest || get16(quoted, 6) != e.sequence)
         return std::nullopt;
     return Answer{*c.offender, *status, c.ttl.value_or(0), 0, 0};
+}
+
+EchoAnswer toEchoAnswer(const Answer& a, Bytes parsed, std::uint32_t roundTripMs) {
+    EchoAnswer out;
+    out.status = a.status;
+    out.from = Address::v4(a.source);
+    out.roundTripMs = roundTripMs;
+    out.ttl = a.ttl;
+    if (a.dataOffset < parsed.size()) {
+        Bytes data = parsed.subspan(a.dataOffset, std::min(a.dataSize, parsed.size() - a.dataOffset));
+        out.data.assign(data.begin(), data.end());
+    }
+    return out;
 }
 
 }  // namespace ps::icmp

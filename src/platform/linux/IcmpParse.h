@@ -2,6 +2,8 @@
 // Received ICMP bytes in, "is this the answer to our request?" out.
 // Pure functions: no sockets, no Qt, so that they can be tested with
 // hand-made packets and fuzzed.
+#include "platform/EchoAnswer.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -72,5 +74,9 @@ Ancillary parseControl(Bytes control);
 std::optional<Answer> parseQueuedError(const Ancillary& control, Bytes quoted,
                                        std::optional<std::uint32_t> originalDestination,
                                        const Expected& expected);
+
+// The answer value of a parsed answer: `parsed` is the buffer it was parsed
+// from; echoed data outside it is cut off.
+EchoAnswer toEchoAnswer(const Answer& answer, Bytes parsed, std::uint32_t roundTripMs);
 
 }  // namespace ps::icmp

@@ -1,10 +1,10 @@
 #include "platform/linux/LinuxIcmpEcho.h"
 
-#include "platform/linux/EchoReplyWriter.h"
+#include "platform/linux/IcmpHelperClient.h"
 #include "platform/linux/IcmpParse.h"
+#include "platform/linux/RawIcmp.h"
 #include "platform/qt/EventWait.h"
 
-#include <linux/icmp.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -17,11 +17,7 @@
 namespace ps {
 namespace {
 
-std::int64_t clockNs(clockid_t id) {
-    timespec ts{};
-    clock_gettime(id, &ts);
-    return std::int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
+using icmp::clockNs;
 
 bool fallsBackToRaw(int err) {
     return err == EACCES || err == EPERM || err == EAFNOSUPPORT || err == EPROTONOSUPPORT;
@@ -41,18 +37,6 @@ int openDatagram() {
     return fd;
 }
 
-int openRaw() {
-    int fd = socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
-    if (fd < 0) return -1;
-    // Only what can answer an echo request reaches us.
-    icmp_filter filter{};
-    filter.data = ~((1u << ICMP_ECHOREPLY) | (1u << ICMP_DEST_UNREACH) | (1u << ICMP_SOURCE_QUENCH) |
-                    (1u << ICMP_TIME_EXCEEDED) | (1u << ICMP_PARAMETERPROB));
-    setsockopt(fd, SOL_RAW, ICMP_FILTER, &filter, sizeof filter);
-    enable(fd, SOL_SOCKET, SO_TIMESTAMPNS);
-    return fd;
-}
-
 std::uint16_t randomWord() {
     static std::mt19937 gen{std::random_device{}()};
     return std::uint16_t(gen());
@@ -60,23 +44,37 @@ std::uint16_t randomWord() {
 
 }  // namespace
 
-LinuxIcmpEcho::LinuxIcmpEcho(Allowed allowed) : allowed_(allowed), buffer_(65536) {}
+LinuxIcmpEcho::LinuxIcmpEcho(Allowed allowed, std::string helperPath)
+    : allowed_(allowed), helperPath_(std::move(helperPath)), buffer_(65536) {}
 
 LinuxIcmpEcho::~LinuxIcmpEcho() {
-    for (auto& [key, s] : sockets_) ::close(s.fd);
+    for (auto& [key, s] : sockets_) {
+        if (s.fd >= 0) ::close(s.fd);
+    }
 }
 
 IcmpHandle LinuxIcmpEcho::create() {
+    const bool datagram = allowed_ == Allowed::Any || allowed_ == Allowed::DatagramThenRaw ||
+                          allowed_ == Allowed::DatagramOnly;
+    const bool raw = allowed_ == Allowed::Any || allowed_ == Allowed::DatagramThenRaw || allowed_ == Allowed::RawOnly;
+    const bool helper = allowed_ == Allowed::Any || allowed_ == Allowed::HelperOnly;
     Socket s;
-    if (allowed_ != Allowed::RawOnly) {
+    bool goOn = true;  // a failure that a later kind may get round
+    if (datagram) {
         s.fd = openDatagram();
         s.kind = SocketKind::Datagram;
-        if (s.fd < 0 && (allowed_ == Allowed::DatagramOnly || !fallsBackToRaw(errno))) return 0;
+        goOn = s.fd >= 0 || fallsBackToRaw(errno);
     }
-    if (s.fd < 0) {
-        s.fd = openRaw();
+    if (s.fd < 0 && goOn && raw) {
+        s.fd = icmp::openRaw4();
         s.kind = SocketKind::Raw;
-        if (s.fd < 0) return 0;
+    }
+    if (s.fd < 0 && goOn && helper) {
+        s.helper = IcmpHelperClient::start(helperPath_, waits_);
+        s.kind = SocketKind::Helper;
+        if (!s.helper) return 0;
+    } else if (s.fd < 0) {
+        return 0;
     }
     s.identifier = randomWord();
     s.sequence = randomWord();
@@ -89,9 +87,19 @@ IcmpHandle LinuxIcmpEcho::create() {
 int LinuxIcmpEcho::close(IcmpHandle handle) {
     auto it = sockets_.find(handle);
     if (it == sockets_.end()) return 0;
-    ::close(it->second.fd);
+    int closed = 1;
+    if (it->second.helper) {
+        closed = it->second.helper->finish() ? 1 : 0;
+    } else {
+        ::close(it->second.fd);
+    }
     sockets_.erase(it);
-    return 1;
+    return closed;
+}
+
+pid_t LinuxIcmpEcho::helperPid(IcmpHandle handle) const {
+    auto it = sockets_.find(handle);
+    return it == sockets_.end() || !it->second.helper ? -1 : it->second.helper->pid();
 }
 
 LinuxIcmpEcho::SocketKind LinuxIcmpEcho::kindOf(IcmpHandle handle) const {
@@ -114,8 +122,12 @@ void LinuxIcmpEcho::drainStale(Socket& s) {
     }
 }
 
-bool LinuxIcmpEcho::readOne(Socket& s, bool errorQueue, std::uint32_t destination, std::int64_t sentRealNs,
-                            std::int64_t sentMonoNs, void* replyArea, std::uint32_t replySize, bool& drained) {
+std::optional<EchoAnswer> LinuxIcmpEcho::readOne(Socket& s, bool errorQueue, std::uint32_t destination,
+                                                 std::int64_t sentRealNs, std::int64_t sentMonoNs, bool& drained) {
+    if (s.kind == SocketKind::Raw && !errorQueue) {
+        return icmp::readRawAnswer(s.fd, buffer_, {destination, s.identifier, s.sequence}, sentRealNs, sentMonoNs,
+                                   drained);
+    }
     alignas(cmsghdr) std::uint8_t control[512];
     sockaddr_in from{};
     iovec iov{buffer_.data(), buffer_.size()};
@@ -132,9 +144,9 @@ bool LinuxIcmpEcho::readOne(Socket& s, bool errorQueue, std::uint32_t destinatio
         // EAGAIN: nothing more; anything else is a pending socket error of a
         // datagram socket, whose details wait on the error queue.
         drained = (errno == EAGAIN || errno == EWOULDBLOCK || errorQueue);
-        return false;
+        return std::nullopt;
     }
-    if (msg.msg_flags & MSG_TRUNC) return false;
+    if (msg.msg_flags & MSG_TRUNC) return std::nullopt;
     icmp::Bytes data(buffer_.data(), std::size_t(n));
     icmp::Ancillary anc = icmp::parseControl({control, msg.msg_controllen});
     icmp::Expected expected{destination, s.identifier, s.sequence};
@@ -144,34 +156,24 @@ bool LinuxIcmpEcho::readOne(Socket& s, bool errorQueue, std::uint32_t destinatio
         std::optional<std::uint32_t> original;
         if (haveName) original = from.sin_addr.s_addr;
         answer = icmp::parseQueuedError(anc, data, original, expected);
-    } else if (s.kind == SocketKind::Raw) {
-        answer = icmp::parseRawPacket(data, expected);
     } else if (haveName) {
         answer = icmp::parseDatagramReply(data, from.sin_addr.s_addr, anc.ttl.value_or(0), expected);
     }
-    if (!answer) return false;
-
-    // The kernel's receive stamp leaves our own wake-up delay out; the wall
-    // clock can jump, so it is used only when it gives a sensible figure.
-    std::int64_t rttNs = nowMonoNs - sentMonoNs;
-    if (anc.stampNs) {
-        std::int64_t stamped = *anc.stampNs - sentRealNs;
-        if (stamped >= 0 && stamped <= rttNs) rttNs = stamped;
-    }
-    icmp::Bytes echoed = data.subspan(answer->dataOffset, answer->dataSize);
-    return writeEchoReply(replyArea, replySize, *answer, echoed, std::int32_t(rttNs / 1000000));
+    if (!answer) return std::nullopt;
+    return icmp::toEchoAnswer(*answer, data, icmp::roundTripMs(anc, sentRealNs, sentMonoNs, nowMonoNs));
 }
 
-std::uint32_t LinuxIcmpEcho::sendEcho(IcmpHandle handle, std::uint32_t destination, const QByteArray& payload,
-                                      const RequestOptions& options, void* replyArea, std::uint32_t replySize,
-                                      std::uint32_t timeoutMs) {
+std::optional<EchoAnswer> LinuxIcmpEcho::sendEcho(IcmpHandle handle, const Address& target, std::uint8_t ttl,
+                                                  const QByteArray& payload, std::uint32_t timeoutMs) {
     auto it = sockets_.find(handle);
-    if (it == sockets_.end() || replyArea == nullptr || replySize < sizeof(EchoReplyHeader)) return 0;
+    if (it == sockets_.end() || !target.isV4()) return std::nullopt;
     Socket& s = it->second;
+    if (s.helper) return s.helper->echo(target, ttl, payload, timeoutMs);
+    const std::uint32_t destination = target.v4();
 
     // Without our time to live the kernel would send its default: better not at all.
-    int ttl = options.info.ttl;
-    if (setsockopt(s.fd, SOL_IP, IP_TTL, &ttl, sizeof ttl) != 0) return 0;
+    int ttlValue = ttl;
+    if (setsockopt(s.fd, SOL_IP, IP_TTL, &ttlValue, sizeof ttlValue) != 0) return std::nullopt;
 
     drainStale(s);
     ++s.sequence;
@@ -186,11 +188,11 @@ std::uint32_t LinuxIcmpEcho::sendEcho(IcmpHandle handle, std::uint32_t destinati
     const std::int64_t sentMonoNs = clockNs(CLOCK_MONOTONIC);
     const std::int64_t deadlineNs = sentMonoNs + std::int64_t(timeoutMs) * 1000000;
     if (sendto(s.fd, request.data(), request.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&to), sizeof to) < 0)
-        return 0;
+        return std::nullopt;
 
     for (;;) {
         const std::int64_t left = deadlineNs - clockNs(CLOCK_MONOTONIC);
-        if (left <= 0) return 0;  // a wait may end early: only the clock decides
+        if (left <= 0) return std::nullopt;  // a wait may end early: only the clock decides
         pollfd pfd{s.fd, POLLIN, 0};
         // A reply already there (loopback, a near host) is read at once.
         int rc = ::poll(&pfd, 1, 0);
@@ -198,7 +200,7 @@ std::uint32_t LinuxIcmpEcho::sendEcho(IcmpHandle handle, std::uint32_t destinati
             if (waits_) {
                 // Whole milliseconds, rounded up: the clock above decides anyway.
                 const auto outcome = waits_->waitReadable(s.fd, (left + 999999) / 1000000);
-                if (outcome == EventWait::Outcome::Abandoned) return 0;
+                if (outcome == EventWait::Outcome::Abandoned) return std::nullopt;
                 if (outcome == EventWait::Outcome::TimedOut) continue;
                 rc = ::poll(&pfd, 1, 0);
             } else {
@@ -206,18 +208,18 @@ std::uint32_t LinuxIcmpEcho::sendEcho(IcmpHandle handle, std::uint32_t destinati
                 rc = ppoll(&pfd, 1, &wait, nullptr);
             }
         }
-        if (rc < 0 && errno != EINTR) return 0;
+        if (rc < 0 && errno != EINTR) return std::nullopt;
         if (rc <= 0) continue;
         // Read everything that is there; each message is ours or dropped.
         for (int i = 0; i < 64; ++i) {
             bool drained = false;
-            if (readOne(s, false, destination, sentRealNs, sentMonoNs, replyArea, replySize, drained)) return 1;
+            if (auto a = readOne(s, false, destination, sentRealNs, sentMonoNs, drained)) return a;
             if (drained) break;
         }
         if (s.kind == SocketKind::Datagram && (pfd.revents & POLLERR)) {
             for (int i = 0; i < 64; ++i) {
                 bool drained = false;
-                if (readOne(s, true, destination, sentRealNs, sentMonoNs, replyArea, replySize, drained)) return 1;
+                if (auto a = readOne(s, true, destination, sentRealNs, sentMonoNs, drained)) return a;
                 if (drained) break;
             }
         }

@@ -1,35 +1,44 @@
 #pragma once
 // ICMP echo over Linux sockets: an unprivileged datagram ICMP socket where
-// ping_group_range allows it, a raw socket (root, CAP_NET_RAW) otherwise.
+// ping_group_range allows it, else a raw socket where the process may open
+// one (root, CAP_NET_RAW), else the ICMP helper, which holds that one
+// capability so that this process never does.
 #include "platform/IcmpEcho.h"
+
+#include <sys/types.h>
 
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace ps {
 
 class EventWait;
+class IcmpHelperClient;
 
 class LinuxIcmpEcho final : public IcmpEcho {
 public:
-    enum class SocketKind { None, Datagram, Raw };
-    // Which kinds create() may open; tests pin one.
-    enum class Allowed { DatagramThenRaw, DatagramOnly, RawOnly };
+    enum class SocketKind { None, Datagram, Raw, Helper };
+    // Which kinds create() may open, in this order; tests pin one. The
+    // helper is tried only where a path to it is given.
+    enum class Allowed { Any, DatagramThenRaw, DatagramOnly, RawOnly, HelperOnly };
 
-    explicit LinuxIcmpEcho(Allowed allowed = Allowed::DatagramThenRaw);
+    explicit LinuxIcmpEcho(Allowed allowed = Allowed::Any, std::string helperPath = {});
     ~LinuxIcmpEcho() override;
     LinuxIcmpEcho(const LinuxIcmpEcho&) = delete;
     LinuxIcmpEcho& operator=(const LinuxIcmpEcho&) = delete;
 
     IcmpHandle create() override;
-    std::uint32_t sendEcho(IcmpHandle handle, std::uint32_t destination, const QByteArray& payload,
-                           const RequestOptions& options, void* replyArea, std::uint32_t replySize,
-                           std::uint32_t timeoutMs) override;
+    std::optional<EchoAnswer> sendEcho(IcmpHandle handle, const Address& destination, std::uint8_t ttl,
+                                       const QByteArray& payload, std::uint32_t timeoutMs) override;
     int close(IcmpHandle handle) override;
 
     // The kind of socket behind a handle; None for a handle that is not open.
     SocketKind kindOf(IcmpHandle handle) const;
+    // The helper's process behind a handle; -1 for another kind.
+    pid_t helperPid(IcmpHandle handle) const;
     // Where a request waits for its answer; without one it blocks.
     void setWaits(EventWait* waits) { waits_ = waits; }
 
@@ -39,13 +48,15 @@ private:
         SocketKind kind = SocketKind::None;
         std::uint16_t identifier = 0;  // raw only; the kernel picks it for datagram sockets
         std::uint16_t sequence = 0;
+        std::shared_ptr<IcmpHelperClient> helper;
     };
-    // One message read from the socket; true when it was our answer.
-    bool readOne(Socket& s, bool errorQueue, std::uint32_t destination, std::int64_t sentRealNs,
-                 std::int64_t sentMonoNs, void* replyArea, std::uint32_t replySize, bool& drained);
+    // One message read from the socket; an answer when it was ours.
+    std::optional<EchoAnswer> readOne(Socket& s, bool errorQueue, std::uint32_t destination,
+                                      std::int64_t sentRealNs, std::int64_t sentMonoNs, bool& drained);
     void drainStale(Socket& s);
 
     Allowed allowed_;
+    std::string helperPath_;
     std::map<IcmpHandle, Socket> sockets_;
     IcmpHandle nextKey_ = 1;
     std::vector<std::uint8_t> buffer_;

@@ -7,6 +7,8 @@
 #include "platform/linux/MonotonicTicks.h"
 #include "platform/qt/EventWait.h"
 
+#include <string>
+
 namespace ps {
 
 struct LinuxServices {
@@ -17,7 +19,8 @@ struct LinuxServices {
     LinuxReverseLookup reverse;
     MonotonicTicks ticks;
 
-    LinuxServices() {
+    // `helperPath`: the ICMP helper, for when neither kind of socket may be opened.
+    explicit LinuxServices(const std::string& helperPath = {}) : icmp(LinuxIcmpEcho::Allowed::Any, helperPath) {
         icmp.setWaits(&waits);
         sockets.setWaits(&waits);
         reverse.setWaits(&waits);

@@ -1,0 +1,164 @@
+#include "helper/EchoServer.h"
+
+#include "platform/linux/IcmpParse.h"
+#include "platform/linux/RawIcmp.h"
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/random.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace ps::helper {
+namespace {
+
+constexpr std::size_t kInputRoom = 2 * kMaxRequestFrame;
+
+std::uint16_t randomWord() {
+    std::uint16_t v = 0;
+    if (getrandom(&v, sizeof v, 0) != ssize_t(sizeof v)) v = std::uint16_t(getpid());
+    return v;
+}
+
+Answer failed(Reason why) { return Answer{Kind::Failed, why, {}}; }
+
+}  // namespace
+
+bool isLocalNetworkOrBroadcast(const Address& a) {
+    if (!a.isV4()) return false;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return false;
+    bool found = false;
+    const std::uint32_t dest = ntohl(a.v4());
+    for (ifaddrs* i = list; i && !found; i = i->ifa_next) {
+        if (!i->ifa_addr || !i->ifa_netmask || i->ifa_addr->sa_family != AF_INET) continue;
+        const std::uint32_t addr = ntohl(reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr);
+        const std::uint32_t mask = ntohl(reinterpret_cast<sockaddr_in*>(i->ifa_netmask)->sin_addr.s_addr);
+        if (mask == 0 || ~mask <= 1) continue;  // /31 and /32 have no such addresses
+        const std::uint32_t net = addr & mask;
+        found = dest == net || dest == (net | ~mask);
+    }
+    freeifaddrs(list);
+    return found;
+}
+
+EchoServer::EchoServer(Sockets sockets, int in, int out)
+    : sockets_(sockets), in_(in), out_(out), identifier_(randomWord()), sequence_(randomWord()), packet_(65536) {
+    input_.reserve(kInputRoom);
+}
+
+bool EchoServer::readInput() {
+    const std::size_t have = input_.size();
+    if (have >= kInputRoom) return true;
+    input_.resize(kInputRoom);
+    ssize_t n;
+    do n = read(in_, input_.data() + have, kInputRoom - have);
+    while (n < 0 && errno == EINTR);
+    input_.resize(have + std::size_t(n > 0 ? n : 0));
+    if (n <= 0) ended_ = true;
+    return !ended_;
+}
+
+EchoServer::Wait EchoServer::waitFor(int fd, std::int64_t deadlineNs) {
+    for (;;) {
+        const std::int64_t left = deadlineNs - icmp::clockNs(CLOCK_MONOTONIC);
+        if (left <= 0) return Wait::TimedOut;
+        const bool room = input_.size() < kInputRoom;
+        pollfd p[2] = {{in_, short(room ? POLLIN : 0), 0}, {fd, POLLIN, 0}};
+        timespec wait{time_t(left / 1000000000), long(left % 1000000000)};
+        const int rc = ppoll(p, fd >= 0 ? 2 : 1, &wait, nullptr);
+        if (rc < 0 && errno != EINTR) return Wait::Ended;
+        if (rc <= 0) continue;
+        if (p[0].revents) {
+            // A full input that hangs up has nobody left to answer.
+            if (!room || !readInput()) return Wait::Ended;
+        }
+        if (fd >= 0 && p[1].revents) return Wait::Readable;
+    }
+}
+
+bool EchoServer::writeAll(const std::vector<std::uint8_t>& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(out_, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += std::size_t(n);
+    }
+    return true;
+}
+
+Answer EchoServer::serve(const Request& r) {
+    if (r.destination.isV4()) return echo4(r);
+    return failed(Reason::Unsupported);
+}
+
+Answer EchoServer::echo4(const Request& r) {
+    if (sockets_.v4 < 0) return failed(Reason::Unsupported);
+    const bool remote = !isLoopback(r.destination);
+    if (remote && isLocalNetworkOrBroadcast(r.destination)) return Answer{Kind::Rejected, Reason::Address, {}};
+    if (remote && lastRemoteSendNs_ != 0) {
+        if (waitFor(-1, lastRemoteSendNs_ + kMinRemoteGapNs) == Wait::Ended) return {};
+    }
+    const int ttl = r.ttl;
+    if (ttl != ttl4_) {
+        if (setsockopt(sockets_.v4, SOL_IP, IP_TTL, &ttl, sizeof ttl) != 0) return failed(Reason::SendFailed);
+        ttl4_ = ttl;
+    }
+
+    // Whatever is queued answers an earlier request, or somebody else's:
+    // out of the way, so that a flood cannot leave no room for our answer.
+    for (int i = 0; i < 1024; ++i) {
+        if (recv(sockets_.v4, packet_.data(), packet_.size(), MSG_DONTWAIT) < 0) break;
+    }
+    ++sequence_;
+    const auto message = icmp::echoRequest(identifier_, sequence_, r.payload);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = r.destination.v4();
+    const std::int64_t sentRealNs = icmp::clockNs(CLOCK_REALTIME);
+    const std::int64_t sentMonoNs = icmp::clockNs(CLOCK_MONOTONIC);
+    if (remote) lastRemoteSendNs_ = sentMonoNs;
+    if (sendto(sockets_.v4, message.data(), message.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&to),
+               sizeof to) < 0)
+        return failed(Reason::SendFailed);
+
+    const icmp::Expected expected{r.destination.v4(), identifier_, sequence_};
+    const std::int64_t deadlineNs = sentMonoNs + std::int64_t(r.timeoutMs) * 1000000;
+    // A loopback answer is queued before sendto returns: look before waiting.
+    for (bool look = true;; look = false) {
+        if (!look) {
+            const Wait w = waitFor(sockets_.v4, deadlineNs);
+            if (w == Wait::Ended) return {};
+            if (w == Wait::TimedOut) return Answer{Kind::NoAnswer, Reason::None, {}};
+        }
+        for (int i = 0; i < 256; ++i) {
+            bool drained = false;
+            if (auto a = icmp::readRawAnswer(sockets_.v4, packet_, expected, sentRealNs, sentMonoNs, drained))
+                return Answer{Kind::Answer, Reason::None, std::move(*a)};
+            if (drained) break;
+        }
+    }
+}
+
+int EchoServer::run() {
+    for (;;) {
+        const DecodedRequest d = decodeRequest(input_);
+        if (d.status == Decode::Malformed) return kMalformedFrame;
+        if (d.status == Decode::Oversized) return kOversizedFrame;
+        if (d.status == Decode::NeedMore) {
+            if (!readInput()) return input_.empty() ? kEndOfInput : kMalformedFrame;
+            continue;
+        }
+        input_.erase(input_.begin(), input_.begin() + long(d.size));
+        const Answer a = d.status == Decode::Accepted ? serve(d.request) : Answer{Kind::Rejected, d.reason, {}};
+        if (ended_) return kEndOfInput;
+        if (!writeAll(encodeAnswer(a))) return kOutputClosed;
+    }
+}
+
+}  // namespace ps::helper

@@ -1,0 +1,46 @@
+#pragma once
+// The helper's loop: one request from standard input, its one answer to
+// standard output, until the input ends. Only the answer to its own
+// outstanding request ever leaves it: a raw socket sees every ICMP packet
+// of the host, and nothing else of them is written anywhere.
+#include "helper/HelperStart.h"
+#include "platform/linux/HelperProtocol.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace ps::helper {
+
+class EchoServer {
+public:
+    EchoServer(Sockets sockets, int in, int out);
+    // The exit status: kEndOfInput, or why it had to end.
+    int run();
+
+private:
+    enum class Wait { Readable, TimedOut, Ended };
+    // Waits for `fd` (none: -1) until `deadlineNs`, reading the input
+    // meanwhile; Ended as soon as the input ends.
+    Wait waitFor(int fd, std::int64_t deadlineNs);
+    // Takes what the input has; false at its end.
+    bool readInput();
+    Answer serve(const Request& request);
+    Answer echo4(const Request& request);
+    bool writeAll(const std::vector<std::uint8_t>& bytes);
+
+    Sockets sockets_;
+    int in_, out_;
+    std::vector<std::uint8_t> input_;
+    bool ended_ = false;
+    std::uint16_t identifier_;
+    std::uint16_t sequence_;
+    std::int64_t lastRemoteSendNs_ = 0;
+    int ttl4_ = -1;  // the socket's time to live, set only when it changes
+    std::vector<std::uint8_t> packet_;
+};
+
+// True when `a` is the network or the broadcast address of one of this
+// host's IPv4 networks.
+bool isLocalNetworkOrBroadcast(const Address& a);
+
+}  // namespace ps::helper

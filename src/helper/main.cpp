@@ -1,0 +1,30 @@
+// packetscopia-icmp: sends ICMP echo requests on raw sockets for the
+// program and returns the answers to them. It may hold cap_net_raw, and
+// anyone may start it: it opens its sockets, gives up every privilege and
+// only then reads its input, which it checks against fixed bounds.
+#include "helper/EchoServer.h"
+#include "helper/HelperStart.h"
+#include "platform/linux/HelperProtocol.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <string>
+
+int main(int argc, char**) {
+    using namespace ps::helper;
+    checkDescriptors();
+    if (argc > 1) return kUsage;
+    // A program that went away shows as a failed write, not as a signal.
+    signal(SIGPIPE, SIG_IGN);
+    const Sockets sockets = openSockets();
+    dropPrivileges();
+
+    std::string line;
+    if (sockets.v4 >= 0) line += " ipv4";
+    if (sockets.v6 >= 0) line += " ipv6";
+    line = line.empty() ? std::string(kNoSocketLine) + "\n" : std::string(kReadyLine) + line + "\n";
+    if (write(STDOUT_FILENO, line.data(), line.size()) != ssize_t(line.size())) return kOutputClosed;
+    if (sockets.v4 < 0 && sockets.v6 < 0) return kNoSocket;
+    return EchoServer(sockets, STDIN_FILENO, STDOUT_FILENO).run();
+}

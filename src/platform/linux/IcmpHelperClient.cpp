@@ -1,0 +1,246 @@
+#include "platform/linux/IcmpHelperClient.h"
+
+#include "platform/linux/HelperProtocol.h"
+#include "platform/linux/RawIcmp.h"
+#include "platform/qt/EventWait.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string_view>
+
+namespace ps {
+namespace {
+
+constexpr std::int64_t kStartWaitNs = 2'000'000'000;
+// The helper ends its own wait at the time-out; this is only for a helper
+// that hangs.
+constexpr std::int64_t kAnswerGraceNs = 1'000'000'000;
+constexpr std::size_t kMaxInput = helper::kAnswerHeader + 0xffff;
+constexpr int kQuickWaitMs = 1;
+
+// Helpers that ended while nobody could watch for it (no event loop).
+std::vector<pid_t>& unreaped() {
+    static std::vector<pid_t> pids;
+    return pids;
+}
+
+void reapFinished() {
+    auto& pids = unreaped();
+    pids.erase(std::remove_if(pids.begin(), pids.end(), [](pid_t p) { return waitpid(p, nullptr, WNOHANG) != 0; }),
+               pids.end());
+}
+
+// Reaps `pid` once it has ended, without waiting for it here.
+void reapLater(pid_t pid, int pidfd) {
+    if (waitpid(pid, nullptr, WNOHANG) != 0) {
+        if (pidfd >= 0) ::close(pidfd);
+        return;
+    }
+    if (pidfd < 0 || !QCoreApplication::instance()) {
+        if (pidfd >= 0) ::close(pidfd);
+        unreaped().push_back(pid);
+        return;
+    }
+    auto* notifier = new QSocketNotifier(pidfd, QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier, pid, pidfd] {
+        waitpid(pid, nullptr, WNOHANG);
+        notifier->setEnabled(false);
+        ::close(pidfd);
+        notifier->deleteLater();
+    });
+}
+
+// A descriptor above the standard three, so that the helper's own
+// descriptors 0 and 1 are never the one we keep.
+int aboveStandard(int fd) {
+    if (fd > 2) return fd;
+    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    ::close(fd);
+    return moved;
+}
+
+}  // namespace
+
+std::unique_ptr<IcmpHelperClient> IcmpHelperClient::start(const std::string& path, EventWait* waits) {
+    reapFinished();
+    if (path.empty()) return nullptr;
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return nullptr;
+    const int ours = aboveStandard(pair[0]);
+    const int theirs = aboveStandard(pair[1]);
+    if (ours < 0 || theirs < 0) {
+        if (ours >= 0) ::close(ours);
+        if (theirs >= 0) ::close(theirs);
+        return nullptr;
+    }
+
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_adddup2(&files, theirs, STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&files, theirs, STDOUT_FILENO);
+    if (fcntl(STDERR_FILENO, F_GETFD) < 0)
+        posix_spawn_file_actions_addopen(&files, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclosefrom_np(&files, 3);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+    char* envp[] = {nullptr};
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, path.c_str(), &files, &attr, argv, envp);
+    posix_spawn_file_actions_destroy(&files);
+    posix_spawnattr_destroy(&attr);
+    ::close(theirs);
+    if (rc != 0) {
+        ::close(ours);
+        return nullptr;
+    }
+    const int pidfd = int(syscall(SYS_pidfd_open, pid, 0));
+    std::unique_ptr<IcmpHelperClient> client(new IcmpHelperClient(ours, pid, pidfd, waits));
+
+    const auto newline = [](const std::vector<std::uint8_t>& in) {
+        return std::find(in.begin(), in.end(), '\n') != in.end() || in.size() > helper::kMaxStartLine;
+    };
+    if (client->readUntil(icmp::clockNs(CLOCK_MONOTONIC) + kStartWaitNs, newline) != Read::Done) return nullptr;
+    const auto end = std::find(client->input_.begin(), client->input_.end(), '\n');
+    const std::string line(client->input_.begin(), end);
+    if (end == client->input_.end() || line.rfind(helper::kReadyLine, 0) != 0 ||
+        line.find(" ipv4") == std::string::npos)
+        return nullptr;
+    client->input_.erase(client->input_.begin(), end + 1);
+    return client;
+}
+
+IcmpHelperClient::IcmpHelperClient(int fd, pid_t pid, int pidfd, EventWait* waits)
+    : fd_(fd), pid_(pid), pidfd_(pidfd), waits_(waits) {}
+
+IcmpHelperClient::~IcmpHelperClient() {
+    if (pid_ > 0) finish();
+}
+
+template <class Complete>
+IcmpHelperClient::Read IcmpHelperClient::readUntil(std::int64_t deadlineNs, Complete complete) {
+    std::uint8_t buf[4096];
+    bool quick = true;
+    for (;;) {
+        if (complete(input_)) return Read::Done;
+        const std::int64_t left = deadlineNs - icmp::clockNs(CLOCK_MONOTONIC);
+        if (left <= 0) return Read::TimedOut;
+        pollfd p{fd_, POLLIN, 0};
+        // A loopback answer takes the helper some tens of microseconds: wait
+        // that long here rather than hand every one to the event loop,
+        // which would redraw the window each time.
+        if (quick && ::poll(&p, 1, kQuickWaitMs) > 0) {
+            quick = false;
+        } else if (waits_) {
+            quick = false;
+            const auto outcome = waits_->waitReadable(fd_, (left + 999999) / 1000000);
+            if (outcome == EventWait::Outcome::Abandoned) return Read::Abandoned;
+            if (outcome == EventWait::Outcome::TimedOut) continue;
+        } else {
+            const int timeoutMs = int(std::min<std::int64_t>((left + 999999) / 1000000, 60000));
+            if (::poll(&p, 1, timeoutMs) <= 0) continue;
+        }
+        const ssize_t n = recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
+        if (n == 0) return Read::Broken;
+        if (n < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) continue;
+            return Read::Broken;
+        }
+        input_.insert(input_.end(), buf, buf + n);
+        if (input_.size() > kMaxInput) return Read::Broken;
+    }
+}
+
+std::optional<EchoAnswer> IcmpHelperClient::echo(const Address& destination, std::uint8_t ttl,
+                                                 const QByteArray& payload, std::uint32_t timeoutMs) {
+    if (broken_ || ended_) return std::nullopt;
+    helper::Request request;
+    request.destination = destination;
+    request.ttl = ttl;
+    request.timeoutMs = std::uint16_t(std::min<std::uint32_t>(timeoutMs, 0xffff));
+    request.payload.assign(payload.begin(), payload.end());
+    const auto frame = helper::encodeRequest(request);
+    std::size_t sent = 0;
+    while (sent < frame.size()) {
+        const ssize_t n = send(fd_, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            broken_ = true;
+            return std::nullopt;
+        }
+        sent += std::size_t(n);
+    }
+
+    const std::int64_t deadlineNs = icmp::clockNs(CLOCK_MONOTONIC) + std::int64_t(timeoutMs) * 1000000 + kAnswerGraceNs;
+    const auto whole = [](const std::vector<std::uint8_t>& in) {
+        return helper::decodeAnswer(in).status != helper::Decode::NeedMore;
+    };
+    switch (readUntil(deadlineNs, whole)) {
+    case Read::Done: break;
+    case Read::Abandoned:
+        // The helper still waits for this request: its late answer must
+        // never be taken for the next one's, so this helper is done with.
+        endConnection();
+        return std::nullopt;
+    case Read::TimedOut:
+    case Read::Broken:
+        broken_ = true;
+        endConnection();
+        return std::nullopt;
+    }
+    const helper::DecodedAnswer d = helper::decodeAnswer(input_);
+    if (d.status != helper::Decode::Accepted) {
+        broken_ = true;
+        endConnection();
+        return std::nullopt;
+    }
+    input_.erase(input_.begin(), input_.begin() + long(d.size));
+    if (d.answer.kind != helper::Kind::Answer) return std::nullopt;
+    return d.answer.echo;
+}
+
+void IcmpHelperClient::endConnection() {
+    if (ended_) return;
+    ended_ = true;
+    // End of input: the helper ends at once, also in the middle of a wait.
+    ::shutdown(fd_, SHUT_RDWR);
+    ::close(fd_);
+    fd_ = -1;
+}
+
+bool IcmpHelperClient::finish() {
+    if (pid_ <= 0) return false;
+    bool ok = !broken_;
+    // A helper that ended before we closed our side had died on us.
+    if (!ended_ && waitpid(pid_, nullptr, WNOHANG) == pid_) {
+        ok = false;
+        endConnection();
+        if (pidfd_ >= 0) ::close(pidfd_);
+    } else {
+        endConnection();
+        reapLater(pid_, pidfd_);
+    }
+    pid_ = -1;
+    pidfd_ = -1;
+    return ok;
+}
+
+}  // namespace ps

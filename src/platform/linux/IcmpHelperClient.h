@@ -1,0 +1,58 @@
+#pragma once
+// The program's side of the ICMP helper (packetscopia-icmp): the helper is
+// started for one open handle and ended when it is closed. It is spoken to
+// over a socket pair on its standard input and output; every wait for it
+// goes through the EventWait, so the window answers meanwhile.
+#include "platform/Address.h"
+#include "platform/EchoAnswer.h"
+
+#include <QByteArray>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ps {
+
+class EventWait;
+
+class IcmpHelperClient {
+public:
+    // Starts the helper at `path` and waits up to 2 s for its ready line.
+    // None when it cannot be started, has no socket or does not answer.
+    static std::unique_ptr<IcmpHelperClient> start(const std::string& path, EventWait* waits);
+    ~IcmpHelperClient();
+    IcmpHelperClient(const IcmpHelperClient&) = delete;
+    IcmpHelperClient& operator=(const IcmpHelperClient&) = delete;
+
+    // One request; none for no answer in time, a request the helper would
+    // not send, or a helper that is gone (it stays gone).
+    std::optional<EchoAnswer> echo(const Address& destination, std::uint8_t ttl, const QByteArray& payload,
+                                   std::uint32_t timeoutMs);
+    // Ends the helper without waiting for it; false when it had died or
+    // broken off before.
+    bool finish();
+
+    pid_t pid() const { return pid_; }
+
+private:
+    IcmpHelperClient(int fd, pid_t pid, int pidfd, EventWait* waits);
+    enum class Read { Done, TimedOut, Abandoned, Broken };
+    // Reads into the input until `complete` holds or `deadlineNs` passed.
+    template <class Complete>
+    Read readUntil(std::int64_t deadlineNs, Complete complete);
+    void endConnection();
+
+    int fd_;
+    pid_t pid_;
+    int pidfd_;
+    EventWait* waits_;
+    bool broken_ = false;  // died, or spoke out of turn
+    bool ended_ = false;   // our side is closed
+    std::vector<std::uint8_t> input_;
+};
+
+}  // namespace ps

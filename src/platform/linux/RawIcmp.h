@@ -1,0 +1,34 @@
+#pragma once
+// What the program's raw socket and the helper share: opening a raw ICMP
+// socket and reading one answer off it. No Qt.
+#include "platform/EchoAnswer.h"
+#include "platform/linux/IcmpParse.h"
+
+#include <time.h>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace ps::icmp {
+
+std::int64_t clockNs(clockid_t id);
+
+// A raw ICMPv4 socket that sees only what can answer an echo request, with
+// receive stamps; -1 with errno set when it cannot be opened.
+int openRaw4();
+// A raw ICMPv6 socket; -1 with errno set when it cannot be opened.
+int openRaw6();
+
+// The round trip of an answer read at `nowMonoNs`. The kernel's receive
+// stamp leaves our own wake-up delay out; the wall clock can jump, so it is
+// used only when it gives a sensible figure.
+std::uint32_t roundTripMs(const Ancillary& control, std::int64_t sentRealNs, std::int64_t sentMonoNs,
+                          std::int64_t nowMonoNs);
+
+// Reads one message of a raw ICMPv4 socket without blocking: the answer
+// when it was ours. `drained` is set when nothing more is queued.
+std::optional<EchoAnswer> readRawAnswer(int fd, std::vector<std::uint8_t>& buffer, const Expected& expected,
+                                        std::int64_t sentRealNs, std::int64_t sentMonoNs, bool& drained);
+
+}  // namespace ps::icmp

@@ -1,0 +1,460 @@
+// The ICMP helper in the lab: run directly with bad input, ended at end of
+// input, and serving the program of a plain user who may open neither kind
+// of ICMP socket (the client namespace's ping_group_range closed).
+#include "HelperRun.h"
+#include "LabEcho.h"
+#include "LabEnv.h"
+#include "LabWindow.h"
+
+#include "platform/linux/HelperProtocol.h"
+#include "platform/linux/LinuxIcmpEcho.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace ps::lab {
+namespace {
+
+using Allowed = LinuxIcmpEcho::Allowed;
+using Kind = LinuxIcmpEcho::SocketKind;
+namespace h = ps::helper;
+
+const std::string kHelper = PS_HELPER_PATH;
+
+h::Request request(const char* to, int ttl = 64, int timeoutMs = 2700, std::size_t payload = 32) {
+    return h::Request{Address::v4(inet_addr(to)), std::uint8_t(ttl), std::uint16_t(timeoutMs),
+                      std::vector<std::uint8_t>(payload, 'a')};
+}
+
+// Waits, bounded, until this namespace has sent more echo requests than `before`.
+bool sentSince(long before) {
+    for (int i = 0; i < 400; ++i) {
+        if (outEchos() > before) return true;
+        poll(nullptr, 0, 5);
+    }
+    return false;
+}
+
+TEST(Helper, RequestOutsideTheBoundsGetsAnErrorAnswerAndNothingIsSent) {
+    PS_REQUIRE_LAB();
+    struct Case {
+        const char* name;
+        h::Request r;
+        h::Kind kind;
+        h::Reason reason;
+    };
+    Address::V6Bytes doc{0x20, 0x01, 0x0d, 0xb8};
+    doc[15] = 2;
+    const Case cases[] = {
+        {"time to live 0", request(env("LAB_TARGET_ADDR").c_str(), 0), h::Kind::Rejected, h::Reason::Ttl},
+        {"payload of 129", request(env("LAB_TARGET_ADDR").c_str(), 64, 2700, 129), h::Kind::Rejected,
+         h::Reason::Payload},
+        {"time-out 0", request(env("LAB_TARGET_ADDR").c_str(), 64, 0), h::Kind::Rejected, h::Reason::Timeout},
+        {"time-out 10001", request(env("LAB_TARGET_ADDR").c_str(), 64, 10001), h::Kind::Rejected,
+         h::Reason::Timeout},
+        {"unspecified", request("0.0.0.0"), h::Kind::Rejected, h::Reason::Address},
+        {"limited broadcast", request("255.255.255.255"), h::Kind::Rejected, h::Reason::Address},
+        {"multicast", request("224.0.0.1"), h::Kind::Rejected, h::Reason::Address},
+        {"loopback network", request("127.0.0.0"), h::Kind::Rejected, h::Reason::Address},
+        {"the client's network", request("198.18.1.0"), h::Kind::Rejected, h::Reason::Address},
+        {"the client's broadcast", request("198.18.1.255"), h::Kind::Rejected, h::Reason::Address},
+        {"IPv6, not sent yet", h::Request{Address::v6(doc), 64, 2700, {}}, h::Kind::Failed, h::Reason::Unsupported},
+    };
+    for (const Case& c : cases) {
+        const long before = outEchos();
+        const HelperRun run = runHelper(kHelper, h::encodeRequest(c.r));
+        EXPECT_TRUE(run.exited) << c.name << ": signal " << run.status;
+        EXPECT_EQ(run.status, h::kEndOfInput) << c.name;
+        EXPECT_EQ(run.line, "ready ipv4 ipv6") << c.name;
+        ASSERT_EQ(run.answers.size(), 1u) << c.name;
+        EXPECT_EQ(run.answers[0].kind, c.kind) << c.name;
+        EXPECT_EQ(run.answers[0].reason, c.reason) << c.name;
+        EXPECT_EQ(outEchos(), before) << c.name << ": sent";
+    }
+}
+
+TEST(Helper, InputThatIsNoRequestEndsItWithAClearStatus) {
+    PS_REQUIRE_LAB();
+    auto good = h::encodeRequest(request("127.0.0.1"));
+    auto rejected = h::encodeRequest(request("127.0.0.1", 0));
+    auto version = rejected;
+    version[0] = 2;
+    auto oversized = rejected;
+    oversized[6] = 0xff;
+    auto thenJunk = rejected;
+    thenJunk.insert(thenJunk.end(), version.begin(), version.end());
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> input;
+        int status;
+        std::size_t answers;
+        std::vector<std::string> args = {};
+        bool closedStdin = false;
+    };
+    const Case cases[] = {
+        {"no input", {}, h::kEndOfInput, 0},
+        {"another version", version, h::kMalformedFrame, 0},
+        {"a frame larger than any request", oversized, h::kOversizedFrame, 0},
+        {"half a frame, then the end", std::vector<std::uint8_t>(good.begin(), good.begin() + 30), h::kMalformedFrame,
+         0},
+        {"a rejected request, then junk", thenJunk, h::kMalformedFrame, 1},
+        {"random bytes", std::vector<std::uint8_t>(300, 0xa5), h::kMalformedFrame, 0},
+        {"an argument", good, h::kUsage, 0, {"--help"}},
+        {"no standard input", {}, h::kNoStandardFds, 0, {}, true},
+    };
+    for (const Case& c : cases) {
+        const long before = outEchos();
+        const HelperRun run = runHelper(kHelper, c.input, c.args, c.closedStdin);
+        EXPECT_TRUE(run.exited) << c.name << ": signal " << run.status;
+        EXPECT_EQ(run.status, c.status) << c.name;
+        EXPECT_EQ(run.answers.size(), c.answers) << c.name;
+        EXPECT_FALSE(run.trailingBytes) << c.name;
+        EXPECT_EQ(outEchos(), before) << c.name << ": sent";
+    }
+}
+
+TEST(Helper, SeedsOfItsFuzzCorpusNeverCrashItNorSendARejectedRequest) {
+    PS_REQUIRE_LAB();
+    int seeds = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(PS_HELPER_CORPUS)) {
+        std::ifstream f(entry.path(), std::ios::binary);
+        const std::vector<std::uint8_t> input((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        long accepted = 0;
+        for (h::Bytes rest(input); !rest.empty();) {
+            const auto d = h::decodeRequest(rest);
+            if (d.status != h::Decode::Accepted && d.status != h::Decode::Rejected) break;
+            accepted += d.status == h::Decode::Accepted;
+            rest = rest.subspan(d.size);
+        }
+        const long before = outEchos();
+        const HelperRun run = runHelper(kHelper, input);
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(run.exited) << name << ": signal " << run.status;
+        EXPECT_TRUE(run.status == h::kEndOfInput || run.status == h::kMalformedFrame ||
+                    run.status == h::kOversizedFrame)
+            << name << ": " << run.status;
+        EXPECT_LE(outEchos() - before, accepted) << name;
+        ++seeds;
+    }
+    EXPECT_GE(seeds, 5);
+}
+
+TEST(Helper, EndsWhenItsInputEndsInTheMiddleOfAWait) {
+    PS_REQUIRE_LAB();
+    const long before = outEchos();
+    // The input ends right after the request: the helper sends it, then
+    // must not sit out the 10 s.
+    const HelperRun run = runHelper(kHelper, h::encodeRequest(request(env("LAB_SILENT_ADDR").c_str(), 64, 10000)));
+    EXPECT_EQ(outEchos() - before, 1);
+    EXPECT_TRUE(run.exited);
+    EXPECT_EQ(run.status, h::kEndOfInput);
+    EXPECT_TRUE(run.answers.empty());
+    EXPECT_LT(run.elapsedMs, 1000.0);
+}
+
+TEST(Helper, KillingTheProgramDuringAWaitLeavesNoHelper) {
+    PS_REQUIRE_LAB();
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    const long before = outEchos();
+    const pid_t program = fork();
+    ASSERT_GE(program, 0);
+    if (program == 0) {
+        LinuxIcmpEcho icmp(Allowed::HelperOnly, kHelper);
+        const IcmpHandle handle = icmp.create();
+        const pid_t helper = icmp.helperPid(handle);
+        if (write(report[1], &helper, sizeof helper) != sizeof helper) _exit(1);
+        icmp.sendEcho(handle, Address::v4(addr("LAB_SILENT_ADDR")), 64, "abc", 10000);
+        _exit(0);
+    }
+    close(report[1]);
+    pid_t helper = -1;
+    ASSERT_EQ(read(report[0], &helper, sizeof helper), ssize_t(sizeof helper));
+    close(report[0]);
+    ASSERT_GT(helper, 0);
+    const int pidfd = int(syscall(SYS_pidfd_open, helper, 0));
+    ASSERT_GE(pidfd, 0);
+    EXPECT_TRUE(sentSince(before));
+    kill(program, SIGKILL);
+    waitpid(program, nullptr, 0);
+    pollfd p{pidfd, POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 2000), 1) << "the helper outlived the program";
+    close(pidfd);
+}
+
+TEST(Helper, DyingDuringARunGivesTimeoutsAndTheCloseError) {
+    PS_REQUIRE_LAB();
+    LinuxIcmpEcho icmp(Allowed::HelperOnly, kHelper);
+    LabProgram p(&icmp);
+    p.tab(1);
+    p.target(false, labText("LAB_SILENT_ADDR"), false);
+    p.control<QLineEdit>("txtHost")->setText("quiet");
+    p.packets(3);
+    // Killed while the first request waits for its answer.
+    QTimer::singleShot(300, [&] { kill(icmp.helperPid(p.diag.ctx.state.IcmpHandle), SIGKILL); });
+    const double start = monoMs();
+    p.execute();
+    EXPECT_LT(monoMs() - start, 2000.0);
+    const QStringList timeout{"timeout", labText("LAB_SILENT_ADDR"), "quiet", "0"};
+    EXPECT_EQ(p.rows(), (std::vector<QStringList>{QStringList{"1"} + timeout, QStringList{"2"} + timeout,
+                                                   QStringList{"3"} + timeout}));
+    EXPECT_EQ(p.closer.texts, QStringList{"ICMP Closed with Error"});
+}
+
+// ---- a plain user: the program run again as nobody, from a folder that
+// everyone can reach, with a copy of the helper that holds the capability
+// and one that does not.
+
+// The window's runs as text: rows and tree lines, round trips left out.
+QStringList windowRuns(LabProgram& p) {
+    QStringList out;
+    auto run = [&](int tab, const char* addressVar, const char* host, int packets) {
+        p.tab(tab);
+        p.target(false, labText(addressVar), false);
+        p.control<QLineEdit>("txtHost")->setText(host);
+        p.packets(packets);
+        p.execute();
+        for (const QStringList& row : p.rows()) {
+            QStringList cells = row;
+            if (cells[1] != "timeout") cells[4] = "#";
+            out << cells.join('|');
+        }
+    };
+    run(1, "LAB_TARGET_ADDR", "target", 3);
+    run(1, "LAB_SILENT_ADDR", "quiet", 1);
+    run(1, "LAB_REJECT_ADDR", "rejected", 2);
+    run(2, "LAB_TARGET_ADDR", "", 1);
+    for (QString line : p.tree()) {
+        line.replace(QRegularExpression("RTT = \\d+ms"), "RTT = #ms");
+        line.replace(QRegularExpression("\\)  \\d+ms$"), ")  #ms");
+        out << line;
+    }
+    out << p.closer.texts;
+    return out;
+}
+
+class Unprivileged : public ::testing::Test {
+protected:
+    void SetUp() override {
+        PS_REQUIRE_LAB();
+        if (getuid() != 0) GTEST_SKIP() << "the parent run starts the unprivileged one";
+        char dir[] = "/tmp/ps-lab-helper.XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        dir_ = dir;
+        capped_ = dir_ + "/packetscopia-icmp";
+        plain_ = dir_ + "/packetscopia-icmp-plain";
+        exe_ = dir_ + "/lab-test";
+        const std::string cmd = "chmod 755 " + dir_ + " && cp " + kHelper + " " + capped_ + " && cp " + kHelper +
+                                " " + plain_ + " && cp /proc/" + std::to_string(getpid()) + "/exe " + exe_ +
+                                " && chmod 755 " + capped_ + " " + plain_ + " " + exe_ +
+                                " && setcap cap_net_raw+ep " + capped_;
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        ASSERT_NE(output("getcap " + capped_).find("cap_net_raw=ep"), std::string::npos);
+    }
+    void TearDown() override {
+        setRange("0 2147483647");
+        if (!dir_.empty()) std::filesystem::remove_all(dir_);
+    }
+    static void setRange(const char* range) { std::ofstream("/proc/sys/net/ipv4/ping_group_range") << range; }
+    // The cases `filter` of this program as nobody; its exit status.
+    int asNobody(const std::string& filter, const std::string& extraEnv = "") {
+        const std::string cmd = "cd / && LAB_AS_NOBODY=helper LAB_HELPER=" + capped_ + " LAB_HELPER_PLAIN=" +
+                                plain_ + " LAB_EXPECTED=" + dir_ + "/expected " + extraEnv +
+                                " setpriv --reuid=nobody --regid=nogroup --clear-groups " + exe_ +
+                                " --gtest_filter='" + filter + "' 2>&1";
+        int status = -1;
+        if (FILE* f = popen(cmd.c_str(), "r")) {
+            char buf[512];
+            while (std::fgets(buf, sizeof buf, f)) std::printf("  | %s", buf);
+            const int st = pclose(f);
+            status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        }
+        return status;
+    }
+    std::string dir_, capped_, plain_, exe_;
+};
+
+TEST_F(Unprivileged, HelperServesAUserWhoMayOpenNoSocket) {
+    // What the same runs give over a datagram socket, in the open namespace.
+    {
+        LinuxIcmpEcho datagram(Allowed::DatagramOnly);
+        LabProgram p(&datagram);
+        const QStringList expected = windowRuns(p);
+        ASSERT_GE(expected.size(), 10);
+        QFile f(QString::fromStdString(dir_ + "/expected"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(expected.join('\n').toUtf8());
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup);
+    }
+    setRange("1 0");
+    EXPECT_EQ(asNobody("HelperAsNobody.*-HelperAsNobody.PingDuringAFlood"), 0);
+}
+
+TEST_F(Unprivileged, PingFloodOfTheSameHostDoesNotReachTheProgram) {
+    setRange("1 0");
+    // The system's ping, bounded in count and time, again and again (at
+    // most 1000 times) while the program runs; ended when it is done.
+    const std::string flood = "for i in $(seq 1000); do ping -f -q -c 2000 -w 10 -s 100 " + env("LAB_TARGET_ADDR") +
+                              " >/dev/null 2>&1; done";
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    const char* argv[] = {"sh", "-c", flood.c_str(), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, &attr, const_cast<char**>(argv), environ), 0);
+    posix_spawnattr_destroy(&attr);
+    const long before = outEchos();
+    EXPECT_TRUE(sentSince(before + 100)) << "no flood";
+    const int status = asNobody("HelperAsNobody.PingDuringAFlood", "LAB_FLOOD=1");
+    const bool floodStillRan = waitpid(pid, nullptr, WNOHANG) == 0;
+    kill(-pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(floodStillRan) << "the flood ended before the program's run did";
+}
+
+class HelperAsNobody : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (env("LAB_AS_NOBODY") != "helper") GTEST_SKIP() << "only in the unprivileged run";
+        ASSERT_NE(getuid(), 0u);
+        LinuxIcmpEcho datagram(Allowed::DatagramThenRaw);
+        ASSERT_EQ(datagram.create(), 0u) << "this user must have no socket of its own";
+    }
+};
+
+TEST_F(HelperAsNobody, EchoesAsTheDatagramSocketDoes) {
+    LinuxIcmpEcho icmp(Allowed::Any, env("LAB_HELPER"));
+    const IcmpHandle handle = icmp.create();
+    ASSERT_NE(handle, 0u);
+    EXPECT_EQ(icmp.kindOf(handle), Kind::Helper);
+    auto r = echo(icmp, handle, addr("LAB_TARGET_ADDR"), pattern(128));
+    ASSERT_EQ(r.count, 1u);
+    EXPECT_EQ(r.status(), 0);
+    EXPECT_EQ(r.source(), env("LAB_TARGET_ADDR"));
+    EXPECT_EQ(r.ttl(), 61);
+    EXPECT_EQ(r.data, pattern(128));
+    EXPECT_LT(r.roundTripMs(), 100);
+    const char* hops[] = {"LAB_R1_ADDR", "LAB_R2_ADDR", "LAB_R3_ADDR"};
+    for (int ttl = 1; ttl <= 3; ++ttl) {
+        auto hop = echo(icmp, handle, addr("LAB_TARGET_ADDR"), pattern(32), std::uint8_t(ttl));
+        ASSERT_EQ(hop.count, 1u) << ttl;
+        EXPECT_EQ(hop.status(), 11013) << ttl;
+        EXPECT_EQ(hop.source(), env(hops[ttl - 1])) << ttl;
+    }
+    auto rejected = echo(icmp, handle, addr("LAB_REJECT_ADDR"), pattern(32));
+    ASSERT_EQ(rejected.count, 1u);
+    EXPECT_EQ(rejected.status(), 11003);
+    EXPECT_EQ(rejected.source(), env("LAB_R3_ADDR"));
+    // Each sends a bad copy at once and the good reply 300 ms later.
+    for (const char* a : {"LAB_RESPONDER_WRONGID_ADDR", "LAB_RESPONDER_WRONGSEQ_ADDR", "LAB_RESPONDER_FOREIGN_ADDR",
+                          "LAB_RESPONDER_OTHERSEQ_ERROR_ADDR", "LAB_RESPONDER_OTHERPROTO_ADDR",
+                          "LAB_RESPONDER_DAMAGED_ADDR", "LAB_RESPONDER_TRUNCATED_ADDR"}) {
+        auto forged = echo(icmp, handle, addr(a), pattern(32));
+        ASSERT_EQ(forged.count, 1u) << a;
+        EXPECT_EQ(forged.status(), 0) << a;
+        EXPECT_EQ(forged.source(), env(a)) << a;
+        EXPECT_GE(forged.roundTripMs(), 250) << a;
+        EXPECT_EQ(forged.ttl(), 60) << a;
+        EXPECT_EQ(forged.data, pattern(32)) << a;
+    }
+    auto silent = echo(icmp, handle, addr("LAB_SILENT_ADDR"), pattern(32));
+    EXPECT_EQ(silent.count, 0u);
+    EXPECT_GE(silent.elapsedMs, 2700.0);
+    EXPECT_LT(silent.elapsedMs, 2800.0);
+    EXPECT_NE(icmp.close(handle), 0);
+}
+
+TEST_F(HelperAsNobody, WaitingHelperHoldsNoCapabilityAndCannotBeAttached) {
+    LinuxIcmpEcho icmp(Allowed::HelperOnly, env("LAB_HELPER"));
+    const IcmpHandle handle = icmp.create();
+    ASSERT_NE(handle, 0u);
+    const pid_t pid = icmp.helperPid(handle);
+    ASSERT_GT(pid, 0);
+    const long before = outEchos();
+    std::thread wait([&] { icmp.sendEcho(handle, Address::v4(addr("LAB_SILENT_ADDR")), 64, "abc", 2700); });
+    struct Join {
+        std::thread& t;
+        ~Join() { t.join(); }
+    } join{wait};
+    EXPECT_TRUE(sentSince(before)) << outEchos() << " echo requests sent, " << before << " before";
+
+    std::map<std::string, std::string> status;
+    std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(f, line);) {
+        const auto colon = line.find(':');
+        const auto value = line.find_first_not_of(" \t", colon + 1);
+        if (colon != std::string::npos && value != std::string::npos) status[line.substr(0, colon)] = line.substr(value);
+    }
+    EXPECT_EQ(status["CapEff"], "0000000000000000");
+    EXPECT_EQ(status["CapPrm"], "0000000000000000");
+    EXPECT_EQ(status["CapInh"], "0000000000000000");
+    EXPECT_EQ(status["CapAmb"], "0000000000000000");
+    EXPECT_EQ(status["NoNewPrivs"], "1");
+
+    errno = 0;
+    EXPECT_EQ(ptrace(PTRACE_ATTACH, pid, nullptr, nullptr), -1);
+    EXPECT_EQ(errno, EPERM);
+    const int pidfd = int(syscall(SYS_pidfd_open, pid, 0));
+    ASSERT_GE(pidfd, 0);
+    for (int fd = 0; fd < 6; ++fd) {
+        errno = 0;
+        EXPECT_EQ(syscall(SYS_pidfd_getfd, pidfd, fd, 0), -1) << fd;
+        EXPECT_EQ(errno, EPERM) << fd;
+    }
+    close(pidfd);
+}
+
+TEST_F(HelperAsNobody, WindowRunsAreThoseOfTheDatagramSocket) {
+    LinuxIcmpEcho icmp(Allowed::Any, env("LAB_HELPER"));
+    LabProgram p(&icmp);
+    QFile f(QString::fromStdString(env("LAB_EXPECTED")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList expected = QString::fromUtf8(f.readAll()).split('\n');
+    EXPECT_EQ(windowRuns(p), expected);
+}
+
+TEST_F(HelperAsNobody, WithoutTheCapabilityTheHandleCannotBeCreated) {
+    LinuxIcmpEcho icmp(Allowed::Any, env("LAB_HELPER_PLAIN"));
+    LabProgram p(&icmp);
+    p.tab(1);
+    p.target(false, labText("LAB_TARGET_ADDR"), false);
+    p.control<QLineEdit>("txtHost")->setText("target");
+    p.packets(1);
+    p.execute();
+    EXPECT_EQ(p.closer.texts, (QStringList{"Unable to Create File Handle", "ICMP Closed with Error"}));
+    const auto rows = p.rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0], (QStringList{"1", "timeout", labText("LAB_TARGET_ADDR"), "target", "0"}));
+}
+
+TEST_F(HelperAsNobody, PingDuringAFlood) {
+    if (env("LAB_FLOOD").empty()) GTEST_SKIP() << "only while the parent floods";
+    LinuxIcmpEcho icmp(Allowed::Any, env("LAB_HELPER"));
+    LabProgram p(&icmp);
+    p.tab(1);
+    p.target(false, labText("LAB_TARGET_ADDR"), false);
+    p.packets(50);
+    p.execute();
+    const QStringList tree = p.tree();
+    ASSERT_EQ(tree.size(), 51);
+    for (int i = 1; i < tree.size(); ++i) {
+        EXPECT_TRUE(tree[i].startsWith("    Reply: Bytes = 32 RTT = ")) << tree[i].toStdString();
+    }
+}
+
+}  // namespace
+}  // namespace ps::lab

@@ -1,0 +1,139 @@
+// The ICMP helper's frames: its bounds are its whole policy, so every bound
+// is tried on both sides.
+#include "platform/linux/HelperProtocol.h"
+
+#include <gtest/gtest.h>
+#include <arpa/inet.h>
+
+#include <string>
+
+namespace ps::helper {
+namespace {
+
+Address v4(const char* text) { return Address::v4(inet_addr(text)); }
+Address v6(const char* text) {
+    Address::V6Bytes b{};
+    inet_pton(AF_INET6, text, b.data());
+    return Address::v6(b);
+}
+
+Request request(Address to = v4("198.18.4.2"), int ttl = 64, int timeoutMs = 2700, std::size_t payload = 32) {
+    return Request{to, std::uint8_t(ttl), std::uint16_t(timeoutMs), std::vector<std::uint8_t>(payload, 'a')};
+}
+
+TEST(HelperProtocol, EachBoundAcceptsItsEdgesAndRejectsWhatLiesBeyond) {
+    struct Case {
+        const char* name;
+        Request r;
+        Reason reason;
+    };
+    const Case cases[] = {
+        {"a host of the lab", request(), Reason::None},
+        {"loopback", request(v4("127.0.0.1")), Reason::None},
+        {"IPv6 documentation host", request(v6("2001:db8::2")), Reason::None},
+        {"IPv6 loopback", request(v6("::1")), Reason::None},
+        {"time to live 1", request(v4("198.18.4.2"), 1), Reason::None},
+        {"time to live 255", request(v4("198.18.4.2"), 255), Reason::None},
+        {"time to live 0", request(v4("198.18.4.2"), 0), Reason::Ttl},
+        {"empty payload", request(v4("198.18.4.2"), 64, 2700, 0), Reason::None},
+        {"payload of 128", request(v4("198.18.4.2"), 64, 2700, 128), Reason::None},
+        {"payload of 129", request(v4("198.18.4.2"), 64, 2700, 129), Reason::Payload},
+        {"payload of 1024", request(v4("198.18.4.2"), 64, 2700, 1024), Reason::Payload},
+        {"time-out 1 ms", request(v4("198.18.4.2"), 64, 1), Reason::None},
+        {"time-out 10000 ms", request(v4("198.18.4.2"), 64, 10000), Reason::None},
+        {"time-out 0", request(v4("198.18.4.2"), 64, 0), Reason::Timeout},
+        {"time-out 10001 ms", request(v4("198.18.4.2"), 64, 10001), Reason::Timeout},
+        {"unspecified", request(v4("0.0.0.0")), Reason::Address},
+        {"this network", request(v4("0.1.2.3")), Reason::Address},
+        {"limited broadcast", request(v4("255.255.255.255")), Reason::Address},
+        {"multicast", request(v4("224.0.0.1")), Reason::Address},
+        {"reserved", request(v4("240.0.0.1")), Reason::Address},
+        {"loopback network", request(v4("127.0.0.0")), Reason::Address},
+        {"loopback broadcast", request(v4("127.255.255.255")), Reason::Address},
+        {"IPv6 unspecified", request(v6("::")), Reason::Address},
+        {"IPv6 multicast", request(v6("ff02::1")), Reason::Address},
+        {"IPv4 in IPv6 clothes", request(v6("::ffff:198.18.4.2")), Reason::Address},
+        {"no address at all", request(Address()), Reason::Family},
+    };
+    for (const Case& c : cases) {
+        const auto frame = encodeRequest(c.r);
+        const DecodedRequest d = decodeRequest(frame);
+        EXPECT_EQ(d.reason, c.reason) << c.name;
+        EXPECT_EQ(d.status, c.reason == Reason::None ? Decode::Accepted : Decode::Rejected) << c.name;
+        EXPECT_EQ(d.size, frame.size()) << c.name;  // consumed whole either way
+        if (c.reason == Reason::None) {
+            EXPECT_EQ(d.request, c.r) << c.name;
+        }
+    }
+}
+
+TEST(HelperProtocol, FramesThatAreNoRequestEndTheHelperOrWaitForMore) {
+    const auto good = encodeRequest(request());
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        Decode status;
+        Reason reason = Reason::None;
+    };
+    auto with = [&](std::size_t at, std::uint8_t value) {
+        auto b = good;
+        b[at] = value;
+        return b;
+    };
+    auto oversized = good;
+    oversized[6] = 0x04;  // 1025 bytes of payload declared
+    oversized[7] = 0x01;
+    const Case cases[] = {
+        {"nothing yet", {}, Decode::NeedMore},
+        {"half a header", std::vector<std::uint8_t>(good.begin(), good.begin() + 14), Decode::NeedMore},
+        {"header without its payload", std::vector<std::uint8_t>(good.begin(), good.begin() + 40), Decode::NeedMore},
+        {"another version", with(0, 2), Decode::Malformed},
+        {"reserved byte set", with(3, 1), Decode::Malformed},
+        {"more payload than any frame", oversized, Decode::Oversized},
+        {"unknown family", with(1, 5), Decode::Rejected, Reason::Family},
+        {"IPv4 with bytes after its address", with(12, 1), Decode::Rejected, Reason::Address},
+        {"IPv4 with a scope", with(27, 1), Decode::Rejected, Reason::Address},
+    };
+    for (const Case& c : cases) {
+        const DecodedRequest d = decodeRequest(c.bytes);
+        EXPECT_EQ(d.status, c.status) << c.name;
+        EXPECT_EQ(d.reason, c.reason) << c.name;
+    }
+}
+
+TEST(HelperProtocol, RequestsFollowEachOtherInOneStream) {
+    auto stream = encodeRequest(request(v4("198.18.4.2"), 0));  // rejected, then a good one
+    const auto second = encodeRequest(request(v4("127.0.0.1"), 7, 100, 3));
+    stream.insert(stream.end(), second.begin(), second.end());
+    const DecodedRequest first = decodeRequest(stream);
+    ASSERT_EQ(first.status, Decode::Rejected);
+    const DecodedRequest next = decodeRequest(Bytes(stream).subspan(first.size));
+    ASSERT_EQ(next.status, Decode::Accepted);
+    EXPECT_EQ(next.request, request(v4("127.0.0.1"), 7, 100, 3));
+}
+
+TEST(HelperProtocol, AnswersOfEachKindComeBackAsTheyLeft) {
+    EchoAnswer echo{11013, v4("198.18.2.1"), 12, 254, {}};
+    EchoAnswer reply{0, v6("2001:db8::2"), 3, 61, std::vector<std::uint8_t>(128, 'q')};
+    const Answer answers[] = {
+        {Kind::Answer, Reason::None, echo},
+        {Kind::Answer, Reason::None, reply},
+        {Kind::NoAnswer, Reason::None, {}},
+        {Kind::Rejected, Reason::Payload, {}},
+        {Kind::Failed, Reason::SendFailed, {}},
+    };
+    for (const Answer& a : answers) {
+        const auto bytes = encodeAnswer(a);
+        const DecodedAnswer d = decodeAnswer(bytes);
+        EXPECT_EQ(d.status, Decode::Accepted) << int(a.kind);
+        EXPECT_EQ(d.size, bytes.size()) << int(a.kind);
+        EXPECT_EQ(d.answer, a) << int(a.kind);
+        EXPECT_EQ(decodeAnswer(Bytes(bytes).first(bytes.size() - 1)).status, Decode::NeedMore) << int(a.kind);
+    }
+    auto bad = encodeAnswer(answers[0]);
+    bad[1] = 9;
+    EXPECT_EQ(decodeAnswer(bad).status, Decode::Malformed);
+}
+
+}  // namespace
+}  // namespace ps::helper
