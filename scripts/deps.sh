@@ -31,5 +31,5 @@ BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-wayland libgl-
 # What the tests, the lab, the fuzzer and the screenshots need on top.
 TEST_PACKAGES=(libgtest-dev libgmock-dev clang libclang-rt-14-dev iproute2 nftables dnsmasq-base
                traceroute iputils-ping util-linux xvfb xdotool trayer openbox x11-utils procps imagemagick python3
-               dbus-daemon python3-dbus python3-gi weston
+               dbus-daemon python3-dbus python3-gi weston at-spi2-core python3-pyatspi
                fonts-dejavu-core dpkg-dev file lintian desktop-file-utils appstream libcap2-bin)

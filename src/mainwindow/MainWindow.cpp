@@ -13,6 +13,7 @@
 namespace ps {
 
 MainWindow::MainWindow(Diagnostics& diag, QWidget* parent) : QWidget(parent), diag_(diag) {
+    installAccessibleRadios();
     buildLayout();
     tree_ = std::make_unique<QtHistoryTree>(TreeView1);
     list_ = std::make_unique<QtResultList>(ListView1);
@@ -22,6 +23,7 @@ MainWindow::MainWindow(Diagnostics& diag, QWidget* parent) : QWidget(parent), di
     treeMenu_ = std::make_unique<ResultsMenu>(TreeView1, ResultsMenu::Kind::Tree, saveDialog, box);
     wireEvents();
     setupKeys();
+    setupAccessibility();
     diag_.attachWindow(WindowPorts{this, this, list_.get(), tree_.get()});
 }
 

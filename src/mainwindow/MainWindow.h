@@ -123,6 +123,8 @@ private:
     void buildLayout();   // MainWindowLayout.cpp
     void wireEvents();    // MainWindowLayout.cpp
     void setupKeys();     // MainWindowKeys.cpp
+    void setupAccessibility();  // MainWindowAccessible.cpp
+    static void installAccessibleRadios();
 
     Diagnostics& diag_;
     std::unique_ptr<QtHistoryTree> tree_;

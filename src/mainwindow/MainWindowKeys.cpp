@@ -45,7 +45,10 @@ void MainWindow::setupKeys() {
         s->setContext(Qt::WindowShortcut);
         connect(s, &QShortcut::activated, this, action);
     };
-    key(QKeySequence(Qt::Key_Escape), [this] { Command->click(); });
+    // Escape is Cancel's key, so it does nothing while Cancel is hidden (About).
+    key(QKeySequence(Qt::Key_Escape), [this] {
+        if (Command->isVisible() && Command->isEnabled()) Command->click();
+    });
     // Tabs in turn, wrapping around, each switch as a click on the tab does.
     auto step = [this](int by) {
         const int n = TabStrip1->count();
@@ -53,7 +56,9 @@ void MainWindow::setupKeys() {
     };
     key(QKeySequence(Qt::CTRL | Qt::Key_Tab), [step] { step(1); });
     key(QKeySequence(Qt::CTRL | Qt::Key_PageDown), [step] { step(1); });
+    // X11 reports Shift+Tab as Backtab without the Shift; other platforms keep it.
     key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), [step] { step(-1); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_Backtab), [step] { step(-1); });
     key(QKeySequence(Qt::CTRL | Qt::Key_PageUp), [step] { step(-1); });
 
     TabStrip1->installEventFilter(new WheelEater(this));

@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QProxyStyle>
 #include <QRadioButton>
@@ -47,10 +48,10 @@ T* make(QWidget* parent, const char* name, int left, int top, int width, int hei
 constexpr int kNarrowest = 80;  // percent of the normal width; narrower reads badly
 
 // Width the text needs in the widget's own font, ink included.
-int textNeeds(const QWidget* w, const QString& text) {
-    const QFontMetrics fm = w->fontMetrics();
+int textNeeds(const QFontMetrics& fm, const QString& text) {
     return std::max(fm.horizontalAdvance(text), fm.boundingRect(text).right() + 1);
 }
+int textNeeds(const QWidget* w, const QString& text) { return textNeeds(w->fontMetrics(), text); }
 
 // The designed sizes were made for a font that few desktops have; the ones
 // they have instead (Liberation Sans, DejaVu Sans) run a little wider. A
@@ -63,27 +64,36 @@ void condenseUntil(QWidget* w, QFont f, const std::function<bool()>& fits) {
     }
 }
 
-// The room a header section leaves for its caption.
-int headerRoom(const QHeaderView* h, int section) {
+// The room a header section leaves for its caption (its margins depend on the caption).
+int headerRoom(const QHeaderView* h, int section, const QString& caption) {
     QStyleOptionHeader opt;
     opt.initFrom(h);
+    opt.section = section;
+    opt.text = caption;
     opt.rect = QRect(0, 0, h->sectionSize(section), h->height());
     return h->style()->subElementRect(QStyle::SE_HeaderLabel, &opt, h).width();
 }
 
-// The result list's columns are made anew for every run, at fixed widths;
-// one font for all of the header, condensed as far as its tightest caption
-// needs.
-void condenseHeaderToFit(QHeaderView* h) {
-    const QFont normal = h->parentWidget()->font();
-    h->setFont(normal);
-    condenseUntil(h, normal, [h] {
-        for (int i = 0; i < h->count(); ++i) {
-            const QString text = h->model()->headerData(i, h->orientation()).toString();
-            if (textNeeds(h, text) > headerRoom(h, i)) return false;
+// Only a caption that its section cuts gets a condensed font of its own, as
+// far as it needs; the others keep the header's font. Setting a section's
+// font changes the header data, which brings the list back here: the fonts
+// are then what they should be, and nothing is set again.
+void condenseHeaderToFit(QTreeWidget* view) {
+    const QHeaderView* h = view->header();
+    QTreeWidgetItem* captions = view->headerItem();
+    const QFont normal = h->font();
+    for (int i = 0; i < h->count(); ++i) {
+        const QString text = captions->text(i);
+        const int room = headerRoom(h, i, text);
+        QFont f = normal;
+        bool condensed = false;
+        for (int stretch = 99; textNeeds(QFontMetrics(f), text) > room && stretch >= kNarrowest; --stretch) {
+            f.setStretch(stretch);
+            condensed = true;
         }
-        return true;
-    });
+        const QVariant font = condensed ? QVariant(f) : QVariant();
+        if (captions->data(i, Qt::FontRole) != font) captions->setData(i, Qt::FontRole, font);
+    }
 }
 
 QLabel* plainLabel(QWidget* parent, const char* name, const QString& caption, int left, int top, int width,
@@ -144,14 +154,21 @@ QScrollBar* spin(QWidget* parent, int index, int left, int top, int value) {
 // "Resolve DNS Name(s)" fills the check box's designed width almost to the
 // pixel, and "Status" its column; the usual gap between box and caption, and
 // the usual margins of a header section, would cut off their last
-// characters. Narrower gaps keep the whole captions and the designed sizes.
+// characters. Narrower gaps keep the whole captions and the designed sizes;
+// a header section narrows its margins only for a caption that needs it
+// (judged in the header's own font, so that a section's condensed font does
+// not change the margins it was condensed for).
 class NarrowCaptionGaps final : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
     int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
         const int base = QProxyStyle::pixelMetric(metric, option, widget);
         if (metric == PM_CheckBoxLabelSpacing) return std::min(base, 2);
-        if (metric == PM_HeaderMargin) return std::min(base, 1);
+        if (metric == PM_HeaderMargin && widget) {
+            const auto* header = qstyleoption_cast<const QStyleOptionHeader*>(option);
+            if (header && textNeeds(widget, header->text) > header->rect.width() - 2 * base)
+                return std::min(base, 1);
+        }
         return base;
     }
 };
@@ -162,6 +179,22 @@ class StatusTipEater final : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject*, QEvent* e) override { return e->type() == QEvent::StatusTip; }
+};
+
+// Clicks `button` when the watched label is clicked (pressed and let go on it).
+class LabelClick final : public QObject {
+public:
+    LabelClick(QAbstractButton* button, QObject* parent) : QObject(parent), button_(button) {}
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() != QEvent::MouseButtonRelease) return false;
+        auto* m = static_cast<QMouseEvent*>(e);
+        if (m->button() == Qt::LeftButton && static_cast<QWidget*>(watched)->rect().contains(m->position().toPoint()))
+            button_->click();
+        return false;
+    }
+
+private:
+    QAbstractButton* button_;
 };
 
 }  // namespace
@@ -251,7 +284,7 @@ void MainWindow::buildLayout() {
     ListView1 = make<QTreeWidget>(f, "ListView1", 120, 3945, 6390, 1455);
     QHeaderView* columns = ListView1->header();
     columns->setStyle(gaps);
-    const auto fitColumns = [columns] { condenseHeaderToFit(columns); };
+    const auto fitColumns = [view = ListView1] { condenseHeaderToFit(view); };
     connect(ListView1->model(), &QAbstractItemModel::headerDataChanged, columns, fitColumns);
     connect(columns, &QHeaderView::sectionResized, columns, fitColumns);
     connect(columns, &QHeaderView::sectionCountChanged, columns, fitColumns);
@@ -283,6 +316,9 @@ void MainWindow::wireEvents() {
             Option1_Click(std::int16_t(i));
         });
     }
+    // A click on a button's label clicks the button, as on any desktop form.
+    lblHost->installEventFilter(new LabelClick(Option1[0], lblHost));
+    lblIP->installEventFilter(new LabelClick(Option1[1], lblIP));
     for (int i = 0; i < 4; ++i)
         connect(VScroll1[i], &QScrollBar::valueChanged, this, [this, i](int) { VScroll1_Change(std::int16_t(i)); });
 }

@@ -1,6 +1,7 @@
 #include "mainwindow/QtResultList.h"
 
 #include "mainwindow/MainWindow.h"
+#include "mainwindow/ResultColumns.h"
 #include "mainwindow/ResultViews.h"
 
 #include <QHeaderView>
@@ -8,8 +9,23 @@
 #include <QTreeWidgetItem>
 
 namespace ps {
+namespace {
 
-QtResultList::QtResultList(QTreeWidget* view) : view_(view) {
+// A row whose cut cells tell their whole text as a tooltip, worked out only
+// when one is asked for.
+class RowItem final : public QTreeWidgetItem {
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+    QVariant data(int column, int role) const override {
+        if (role != Qt::ToolTipRole) return QTreeWidgetItem::data(column, role);
+        const QString shown = text(column);
+        return treeWidget() && ResultColumns::cuts(treeWidget(), column, shown) ? QVariant(shown) : QVariant();
+    }
+};
+
+}  // namespace
+
+QtResultList::QtResultList(QTreeWidget* view) : view_(view), columns_(new ResultColumns(view)) {
     view_->setRootIsDecorated(false);
     view_->setItemsExpandable(false);
     view_->setUniformRowHeights(true);
@@ -23,21 +39,28 @@ QtResultList::QtResultList(QTreeWidget* view) : view_(view) {
     followNewestRow(view_);
 }
 
-void QtResultList::clearColumns() { view_->setColumnCount(0); }
+void QtResultList::clearColumns() {
+    columns_->clearColumns();
+    view_->setColumnCount(0);
+}
 
 void QtResultList::addColumn(const QString& header, int widthTwips) {
     const int column = view_->columnCount();
     view_->setColumnCount(column + 1);
     view_->headerItem()->setText(column, header);
     view_->setColumnWidth(column, twipsRounded(widthTwips));
+    columns_->addColumn(twipsRounded(widthTwips));
 }
 
-void QtResultList::clearRows() { view_->clear(); }
+void QtResultList::clearRows() {
+    columns_->clearRows();
+    view_->clear();
+}
 
 void QtResultList::addRow(const ResultRow& row) {
-    auto* item = new QTreeWidgetItem(
-        QStringList{row.Number, row.Status, row.Address, row.HostName, row.Milliseconds});
-    view_->addTopLevelItem(item);
+    const QStringList cells{row.Number, row.Status, row.Address, row.HostName, row.Milliseconds};
+    columns_->addRow(cells);
+    view_->addTopLevelItem(new RowItem(cells));
 }
 
 int QtResultList::rowCount() const { return view_->topLevelItemCount(); }

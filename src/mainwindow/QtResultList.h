@@ -6,6 +6,8 @@ class QTreeWidget;
 
 namespace ps {
 
+class ResultColumns;
+
 class QtResultList final : public ResultList {
 public:
     explicit QtResultList(QTreeWidget* view);
@@ -18,6 +20,7 @@ public:
 
 private:
     QTreeWidget* view_;
+    ResultColumns* columns_;  // owned by the view
 };
 
 }  // namespace ps

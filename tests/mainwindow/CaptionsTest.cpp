@@ -76,22 +76,34 @@ TEST_F(Captions, EveryCaptionFitsItsControlInItsOwnFont) {
         // Condensed a little at most: still the same face, and no narrower than 80 %.
         EXPECT_GE(c->font().stretch() == 0 ? 100 : c->font().stretch(), 80);
     }
-    // The result list's column headers, as a run makes them.
+    // The result list's column headers, as a run makes them: a section whose
+    // caption is cut gets a condensed font and narrower margins of its own;
+    // the others keep the header's.
     selectTab(1);
     QHeaderView* header = w.ListView1->header();
     ASSERT_EQ(header->count(), 5);
     EXPECT_EQ(QFontInfo(header->font()).family(), family);
-    EXPECT_GE(header->font().stretch() == 0 ? 100 : header->font().stretch(), 80);
+    EXPECT_EQ(header->font().stretch() == 0 ? 100 : header->font().stretch(), 100);
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
     for (int i = 0; i < header->count(); ++i) {
         const QString text = header->model()->headerData(i, Qt::Horizontal).toString();
+        const QVariant own = header->model()->headerData(i, Qt::Horizontal, Qt::FontRole);
+        const QFont font = own.isValid() ? own.value<QFont>() : header->font();
         SCOPED_TRACE(text.toStdString());
         QStyleOptionHeader opt;
         opt.initFrom(header);
+        opt.section = i;
+        opt.text = text;
         opt.rect = QRect(0, 0, header->sectionSize(i), header->height());
         const int room = header->style()->subElementRect(QStyle::SE_HeaderLabel, &opt, header).width();
         std::printf("%-14s %-22s %8d %6d %5d\n", "ListView1", qPrintable(text), needs(designed, text),
-                    needs(header->fontMetrics(), text), room);
-        EXPECT_LE(needs(header->fontMetrics(), text), room);
+                    needs(QFontMetrics(font), text), room);
+        EXPECT_LE(needs(QFontMetrics(font), text), room);
+        EXPECT_EQ(QFontInfo(font).family(), family);
+        EXPECT_GE(font.stretch() == 0 ? 100 : font.stretch(), 80);
+        const bool fitsAsItIs = needs(header->fontMetrics(), text) <= opt.rect.width() - 2 * margin;
+        EXPECT_EQ(own.isValid(), !fitsAsItIs);
+        EXPECT_EQ(room, opt.rect.width() - 2 * (fitsAsItIs ? margin : std::min(margin, 1)));
     }
 }
 

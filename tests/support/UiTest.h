@@ -8,6 +8,8 @@
 #include <QWidget>
 #include <functional>
 
+class QTreeWidget;
+
 namespace ps::test {
 
 // Runs the event loop until `done` holds, for at most `timeoutMs`; says
@@ -15,6 +17,14 @@ namespace ps::test {
 // than QTRY_*: those log a Qt Test failure gtest never sees and then return
 // from the test, which passes.
 [[nodiscard]] bool waitFor(const std::function<bool()>& done, int timeoutMs = 5000);
+
+// Whether the cell of a top-level row shows its whole text, as an item view
+// lays it out: in the column's width less a margin on either side, cut when
+// the text's natural width is more.
+bool cellIsWhole(const QTreeWidget* view, int row, int column);
+// Runs the event loop until the window has painted again (the result list
+// fits its columns then).
+[[nodiscard]] bool repainted(QWidget* window);
 
 // Finds the child of `root` with this objectName; fails the test when missing.
 template <typename T>
