@@ -3,8 +3,8 @@
 // really belongs to the request it was told about.
 //
 // Input layout:
-//   byte 0     bits 0-1  parser: 0 and 3 raw packet, 1 datagram reply, 2 queued error
-//              bit 2     give the ICMP message a correct checksum
+//   byte 0     bits 0-1  parser: 0 raw packet, 1 datagram reply, 2 queued error, 3 IPv6
+//              bit 2     give the ICMP message a correct checksum (IPv6: a datagram socket)
 //              bit 3     expected identifier taken from the packet, else bytes 5-6
 //              bit 4     expected sequence taken from the packet, else bytes 7-8
 //              bit 5     expected destination taken from the packet, else bytes 1-4
@@ -16,6 +16,11 @@
 //              datagram: the 4-byte source address, then the ICMP message
 //              queued:   the 4-byte original destination, a count n, n bytes of
 //                        control messages, then the quoted ICMP header and data
+//              IPv6:     as queued when bit 6 is set, with 16-byte addresses; else
+//                        the 16-byte source, the hop limit, then the ICMPv6 message.
+//                        The destination is 2001:db8:: with bytes 1-4 as its last 32
+//                        bits, and the original destination of a queued error is
+//                        known when bit 3 is set.
 #include "platform/linux/IcmpParse.h"
 
 #include <algorithm>
@@ -27,6 +32,7 @@
 namespace {
 
 using Buf = std::vector<std::uint8_t>;
+using ps::Address;
 using ps::icmp::Answer;
 using ps::icmp::Expected;
 
@@ -123,6 +129,83 @@ void checkRaw(const Buf& p, const Expected& e, const Answer& a) {
     require(p[quoted] == 8 && be16(p, quoted + 4) == e.identifier && be16(p, quoted + 6) == e.sequence);
 }
 
+Address v6At(const Buf& b, std::size_t at) {
+    Address::V6Bytes bytes;
+    std::memcpy(bytes.data(), b.data() + at, 16);
+    return Address::v6(bytes);
+}
+
+bool fromTarget6(const Address& source, const ps::icmp::Expected6& e) {
+    static const Address any = Address::v6({});
+    static const Address loopback = Address::v6({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1});
+    return source == e.destination || (e.destination == any && source == loopback);
+}
+
+// An accepted ICMPv6 message: an echo reply with our sequence from the target
+// (and our identifier on a raw socket), or, on a raw socket only, an error
+// whose invoking packet is exactly our request.
+void checkIcmp6(const Buf& m, const Address& from, std::uint8_t hops, const ps::icmp::Expected6& e,
+                ps::icmp::Socket6 kind, const ps::icmp::Answer6& a) {
+    require(m.size() >= 8 && a.source == from && a.hopLimit == hops);
+    require(a.dataOffset <= m.size() && a.dataSize <= m.size() - a.dataOffset);
+    if (m[0] == 129) {
+        require(a.status == 0 && be16(m, 6) == e.sequence && fromTarget6(from, e));
+        require(kind == ps::icmp::Socket6::Datagram || be16(m, 4) == e.identifier);
+        require(a.dataOffset == 8 && a.dataSize == m.size() - 8);
+        return;
+    }
+    require(kind == ps::icmp::Socket6::Raw && a.dataSize == 0);
+    require(a.status != 0 && ps::icmp::statusFor6(m[0], m[1]) == a.status);
+    require(m.size() >= 8 + 40 + 8 && (m[8] >> 4) == 6 && m[8 + 6] == 58);
+    require(v6At(m, 8 + 24) == e.destination);
+    const std::size_t quoted = 8 + 40;
+    require(m[quoted] == 128 && be16(m, quoted + 4) == e.identifier && be16(m, quoted + 6) == e.sequence);
+}
+
+void fuzzIcmp6(std::uint8_t flags, const std::uint8_t* head, Buf rest) {
+    using namespace ps::icmp;
+    const bool ownId = flags & 0x08, ownSeq = flags & 0x10, ownDest = flags & 0x20, toAny = flags & 0x80;
+    Address::V6Bytes other{0x20, 0x01, 0x0d, 0xb8};
+    std::memcpy(other.data() + 12, head + 1, 4);
+    Expected6 e{Address::v6(other), std::uint16_t(head[5] << 8 | head[6]), std::uint16_t(head[7] << 8 | head[8])};
+    if (flags & 0x40) {
+        if (rest.size() < 17) return;
+        const Address originalAddr = v6At(rest, 0);
+        const std::size_t n = std::min<std::size_t>(rest[16], rest.size() - 17);
+        Buf control(rest.begin() + 17, rest.begin() + 17 + long(n));
+        Buf quoted(rest.begin() + 17 + long(n), rest.end());
+        std::optional<Address> original;
+        if (ownId) original = originalAddr;
+        if (ownDest) e.destination = originalAddr;
+        if (ownSeq && quoted.size() >= 8) e.sequence = be16(quoted, 6);
+        const Ancillary anc = parseControl(control);
+        if (auto a = parseQueuedError6(anc, quoted, original, e)) {
+            require(anc.hasError && anc.offender6 && a->source == *anc.offender6);
+            require(statusFor6(anc.errType, anc.errCode) == a->status && a->status != 0);
+            require(quoted.size() >= 8 && quoted[0] == 128 && be16(quoted, 6) == e.sequence);
+            require(!original || *original == e.destination);
+            require(a->dataSize == 0);
+        }
+        return;
+    }
+    if (rest.size() < 17) return;
+    const Address from = v6At(rest, 0);
+    const std::uint8_t hops = rest[16];
+    Buf m(rest.begin() + 17, rest.end());
+    const Socket6 kind = (flags & 0x04) ? Socket6::Datagram : Socket6::Raw;
+    if (m.size() >= 8 && m[0] == 129) {
+        if (ownId) e.identifier = be16(m, 4);
+        if (ownSeq) e.sequence = be16(m, 6);
+        if (ownDest) e.destination = from;
+    } else if (m.size() >= 8 + 40 + 8) {
+        if (ownId) e.identifier = be16(m, 8 + 40 + 4);
+        if (ownSeq) e.sequence = be16(m, 8 + 40 + 6);
+        if (ownDest) e.destination = v6At(m, 8 + 24);
+    }
+    if (toAny) e.destination = Address::v6({});
+    if (auto a = parseIcmp6(m, from, hops, e, kind)) checkIcmp6(m, from, hops, e, kind, *a);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -138,6 +221,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Buf rest(data + 9, data + size);
 
     switch (flags & 0x03) {
+    case 3:
+        fuzzIcmp6(flags, data, std::move(rest));
+        break;
     case 1: {
         if (rest.size() < 4) return 0;
         const std::uint32_t from = addr(rest, 0);

@@ -10,7 +10,8 @@ CLIENT, TARGET, ROUTER, OTHER = "198.18.1.2", "198.18.4.2", "198.18.2.2", "198.1
 ID, SEQ = 0x1234, 0x0102
 PAYLOAD = b"abcdefghijklmnopqrstuvwabcdefghi"
 
-RAW, DATAGRAM, QUEUED = 0, 1, 2
+RAW, DATAGRAM, QUEUED, V6 = 0, 1, 2, 3
+CLIENT6, TARGET6, ROUTER6 = "2001:db8:1::2", "2001:db8:4::2", "2001:db8:2::2"
 FIX, OWN_ID, OWN_SEQ, OWN_DEST, ORIGINAL, TO_ANY = 0x04, 0x08, 0x10, 0x20, 0x40, 0x80
 
 
@@ -48,6 +49,30 @@ def head(flags, other=OTHER, ident=ID, seq=SEQ):
     return bytes([flags]) + ip(other) + struct.pack("!HH", ident, seq)
 
 
+def ip6(text):
+    return socket.inet_pton(socket.AF_INET6, text)
+
+
+def icmp6(type_, code, ident, seq, body):
+    return struct.pack("!BBHHH", type_, code, 0, ident, seq) + body
+
+
+def ipv6(src, dst, hops, body):
+    return struct.pack("!IHBB16s16s", 0x60000000, len(body), 58, hops, ip6(src), ip6(dst)) + body
+
+
+def request6(dst=TARGET6):
+    return ipv6(CLIENT6, dst, 64, icmp6(128, 0, ID, SEQ, PAYLOAD))
+
+
+def recverr6(type_, code, offender):
+    # struct sock_extended_err, then the offender's sockaddr_in6, in one IPV6_RECVERR message.
+    ee = struct.pack("=IBBBBII", 113, 3, type_, code, 0, 0, 0)
+    off = struct.pack("=HHI16sI", socket.AF_INET6, 0, 0, ip6(offender), 0)
+    data = ee + off
+    return struct.pack("=Qii", 16 + len(data), 41, 25) + data
+
+
 def recverr(type_, code, offender):
     # struct sock_extended_err, then the offender's sockaddr_in, in one IP_RECVERR message.
     ee = struct.pack("=IBBBBII", 113, 2, type_, code, 0, 0, 0)
@@ -67,6 +92,14 @@ SEEDS = {
     "datagram-reply-to-any": head(DATAGRAM | OWN_SEQ | TO_ANY) + ip("127.0.0.1") + icmp(0, 0, 0x4321, SEQ, b""),
     "queued-time-exceeded": head(QUEUED | OWN_SEQ | OWN_DEST | ORIGINAL)
     + ip(TARGET) + bytes([48]) + recverr(11, 0, ROUTER) + icmp(8, 0, 0x4321, SEQ, PAYLOAD[:8]),
+    "v6-raw-echo-reply": head(V6 | OWN_ID | OWN_SEQ | OWN_DEST) + ip6(TARGET6) + bytes([61])
+    + icmp6(129, 0, ID, SEQ, PAYLOAD),
+    "v6-raw-time-exceeded": head(V6 | OWN_ID | OWN_SEQ | OWN_DEST) + ip6(ROUTER6) + bytes([63])
+    + icmp6(3, 0, 0, 0, request6()),
+    "v6-datagram-reply": head(V6 | FIX | OWN_SEQ | OWN_DEST) + ip6(TARGET6) + bytes([61])
+    + icmp6(129, 0, 0x4321, SEQ, PAYLOAD[:8]),
+    "v6-queued-unreachable": head(V6 | ORIGINAL | OWN_ID | OWN_SEQ | OWN_DEST) + ip6(TARGET6)
+    + bytes([len(recverr6(1, 3, ROUTER6))]) + recverr6(1, 3, ROUTER6) + icmp6(128, 0, 0x4321, SEQ, PAYLOAD[:8]),
 }
 
 

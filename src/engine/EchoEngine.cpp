@@ -59,13 +59,13 @@ bool EchoEngine::vbIcmpSendEcho() {
 
     for (int i = 1; i <= count; ++i) {
         if (!ctx_.yieldToWindow()) return false;
-        const auto answer = ctx_.platform.icmp->sendEcho(s.IcmpHandle, Address::v4(s.TargetAddress),
+        const auto answer = ctx_.platform.icmp->sendEcho(s.IcmpHandle, s.destination(),
                                                          s.RequestOptions.ttl, payload, kEchoTimeoutMs);
         // A window closed during the wait gets no row of it.
         if (!ctx_.alive()) return false;
         if (answer) {
             s.LastReply = *answer;
-            s.ReplyAddress = dottedQuad(s.LastReply.from.v4());
+            s.ReplyAddress = ctx_.names->AddressText(s.LastReply.from);
             if (!ctx_.replies->GetRCode()) return false;
         } else if (s.TraceActive) {
             const int hop = s.TraceTTL - 1;

@@ -1,6 +1,7 @@
 #include "engine/EchoTarget.h"
 
 #include "engine/EchoEngine.h"
+#include "names/AddressText.h"
 #include "names/HostResolution.h"
 #include "names/SocketsSession.h"
 #include "results/ResultsPresenter.h"
@@ -33,6 +34,12 @@ bool resolveName(RunContext& ctx, AddMsg add) {
                         QStringLiteral(") Host Not Found"));
     ctx.sockets->vbWSACleanup();
     return false;
+}
+
+void takeTypedAddress(RunContext& ctx) {
+    const TypedAddress typed = typedAddress(*ctx.platform.sockets, ctx.ui.fields->text(Field::IP));
+    ctx.state.TargetAddress = typed.ipv4;
+    ctx.state.TargetAddress6 = typed.ipv6;
 }
 
 bool openHandle(RunContext& ctx) {

@@ -17,6 +17,9 @@ bool requireTarget(RunContext& ctx);
 // Name mode: resolves the host field; a name that does not resolve gives one
 // "error" row and its "Host Not Found" line through `add`.
 bool resolveName(RunContext& ctx, AddMsg add);
+// Address mode: the target that the address box's text stands for, IPv4
+// first (TargetAddress as inet_addr gives it), else an IPv6 literal.
+void takeTypedAddress(RunContext& ctx);
 // Opens the ICMP handle; the window may have been closed while the box of a
 // failed open was up.
 bool openHandle(RunContext& ctx);

@@ -26,7 +26,7 @@ void PingOperation::PingFrame() {
     if (f.nameMode()) {
         if (!echotarget::resolveName(ctx_, &ResultsPresenter::AddPingMsg)) return;
     } else {
-        s.TargetAddress = ctx_.platform.sockets->inetAddr(f.text(Field::IP).toLocal8Bit());
+        echotarget::takeTypedAddress(ctx_);
         if (f.resolveDns()) {
             const QString name = ctx_.names->DNSLookup(f.text(Field::IP));
             if (ctx_.sockets->endIfStopped()) return;

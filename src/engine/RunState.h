@@ -24,9 +24,15 @@ struct RunState {
     std::int16_t TraceTTL = 0;
     QString ReplyAddress;
     std::uint32_t TargetAddress = 0;  // IPv4, network byte order
+    // An IPv6 target travels here, beside TargetAddress, which keeps its
+    // meaning; no address while the target is IPv4.
+    Address TargetAddress6;
     ps::IcmpHandle IcmpHandle = 0;
     EchoRequestOptions RequestOptions;
     EchoAnswer LastReply;  // the last answer; kept until the next one replaces it
+
+    // Where the echo requests go.
+    Address destination() const { return TargetAddress6.isV6() ? TargetAddress6 : Address::v4(TargetAddress); }
 };
 
 }  // namespace ps

@@ -2,6 +2,7 @@
 
 #include "platform/linux/IcmpParse.h"
 #include "platform/linux/RawIcmp.h"
+#include "platform/linux/SocketAddress.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -28,10 +29,32 @@ Answer failed(Reason why) { return Answer{Kind::Failed, why, {}}; }
 
 }  // namespace
 
+namespace {
+// The subnet-router anycast address of one of this host's IPv6 prefixes:
+// the network address of IPv6.
+bool isLocalIPv6Network(const Address& a, ifaddrs* list) {
+    for (ifaddrs* i = list; i; i = i->ifa_next) {
+        if (!i->ifa_addr || !i->ifa_netmask || i->ifa_addr->sa_family != AF_INET6) continue;
+        const auto* addr = reinterpret_cast<const sockaddr_in6*>(i->ifa_addr)->sin6_addr.s6_addr;
+        const auto* mask = reinterpret_cast<const sockaddr_in6*>(i->ifa_netmask)->sin6_addr.s6_addr;
+        if (mask[15] == 0xff && mask[14] >= 0xfe) continue;  // /127 and /128 have none
+        bool same = true;
+        for (int k = 0; k < 16 && same; ++k) same = a.bytes()[k] == (addr[k] & mask[k]);
+        if (same) return true;
+    }
+    return false;
+}
+}  // namespace
+
 bool isLocalNetworkOrBroadcast(const Address& a) {
-    if (!a.isV4()) return false;
+    if (!a.isV4() && !a.isV6()) return false;
     ifaddrs* list = nullptr;
     if (getifaddrs(&list) != 0) return false;
+    if (a.isV6()) {
+        const bool found = isLocalIPv6Network(a, list);
+        freeifaddrs(list);
+        return found;
+    }
     bool found = false;
     const std::uint32_t dest = ntohl(a.v4());
     for (ifaddrs* i = list; i && !found; i = i->ifa_next) {
@@ -93,53 +116,59 @@ bool EchoServer::writeAll(const std::vector<std::uint8_t>& bytes) {
 }
 
 Answer EchoServer::serve(const Request& r) {
-    if (r.destination.isV4()) return echo4(r);
-    return failed(Reason::Unsupported);
-}
-
-Answer EchoServer::echo4(const Request& r) {
-    if (sockets_.v4 < 0) return failed(Reason::Unsupported);
+    const bool v6 = r.destination.isV6();
+    const int fd = v6 ? sockets_.v6 : r.destination.isV4() ? sockets_.v4 : -1;
+    if (fd < 0) return failed(Reason::Unsupported);
     const bool remote = !isLoopback(r.destination);
     if (remote && isLocalNetworkOrBroadcast(r.destination)) return Answer{Kind::Rejected, Reason::Address, {}};
     if (remote && lastRemoteSendNs_ != 0) {
         if (waitFor(-1, lastRemoteSendNs_ + kMinRemoteGapNs) == Wait::Ended) return {};
     }
     const int ttl = r.ttl;
-    if (ttl != ttl4_) {
-        if (setsockopt(sockets_.v4, SOL_IP, IP_TTL, &ttl, sizeof ttl) != 0) return failed(Reason::SendFailed);
-        ttl4_ = ttl;
+    int& socketTtl = v6 ? ttl6_ : ttl4_;
+    if (ttl != socketTtl) {
+        const int set = v6 ? setsockopt(fd, SOL_IPV6, IPV6_UNICAST_HOPS, &ttl, sizeof ttl)
+                           : setsockopt(fd, SOL_IP, IP_TTL, &ttl, sizeof ttl);
+        if (set != 0) return failed(Reason::SendFailed);
+        socketTtl = ttl;
     }
 
     // Whatever is queued answers an earlier request, or somebody else's:
     // out of the way, so that a flood cannot leave no room for our answer.
     for (int i = 0; i < 1024; ++i) {
-        if (recv(sockets_.v4, packet_.data(), packet_.size(), MSG_DONTWAIT) < 0) break;
+        if (recv(fd, packet_.data(), packet_.size(), MSG_DONTWAIT) < 0) break;
     }
     ++sequence_;
-    const auto message = icmp::echoRequest(identifier_, sequence_, r.payload);
+    const auto message = v6 ? icmp::echoRequest6(identifier_, sequence_, r.payload)
+                            : icmp::echoRequest(identifier_, sequence_, r.payload);
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = r.destination.v4();
+    const sockaddr_in6 to6 = toSockaddr6(r.destination);
     const std::int64_t sentRealNs = icmp::clockNs(CLOCK_REALTIME);
     const std::int64_t sentMonoNs = icmp::clockNs(CLOCK_MONOTONIC);
     if (remote) lastRemoteSendNs_ = sentMonoNs;
-    if (sendto(sockets_.v4, message.data(), message.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&to),
-               sizeof to) < 0)
-        return failed(Reason::SendFailed);
+    const ssize_t sent = v6 ? sendto(fd, message.data(), message.size(), MSG_DONTWAIT,
+                                     reinterpret_cast<const sockaddr*>(&to6), sizeof to6)
+                            : sendto(fd, message.data(), message.size(), MSG_DONTWAIT,
+                                     reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    if (sent < 0) return failed(Reason::SendFailed);
 
     const icmp::Expected expected{r.destination.v4(), identifier_, sequence_};
+    const icmp::Expected6 expected6{r.destination, identifier_, sequence_};
     const std::int64_t deadlineNs = sentMonoNs + std::int64_t(r.timeoutMs) * 1000000;
     // A loopback answer is queued before sendto returns: look before waiting.
     for (bool look = true;; look = false) {
         if (!look) {
-            const Wait w = waitFor(sockets_.v4, deadlineNs);
+            const Wait w = waitFor(fd, deadlineNs);
             if (w == Wait::Ended) return {};
             if (w == Wait::TimedOut) return Answer{Kind::NoAnswer, Reason::None, {}};
         }
         for (int i = 0; i < 256; ++i) {
             bool drained = false;
-            if (auto a = icmp::readRawAnswer(sockets_.v4, packet_, expected, sentRealNs, sentMonoNs, drained))
-                return Answer{Kind::Answer, Reason::None, std::move(*a)};
+            auto a = v6 ? icmp::readRawAnswer6(fd, packet_, expected6, sentRealNs, sentMonoNs, drained)
+                        : icmp::readRawAnswer(fd, packet_, expected, sentRealNs, sentMonoNs, drained);
+            if (a) return Answer{Kind::Answer, Reason::None, std::move(*a)};
             if (drained) break;
         }
     }

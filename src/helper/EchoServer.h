@@ -24,8 +24,8 @@ private:
     Wait waitFor(int fd, std::int64_t deadlineNs);
     // Takes what the input has; false at its end.
     bool readInput();
+    // One echo request on the raw socket of the destination's family.
     Answer serve(const Request& request);
-    Answer echo4(const Request& request);
     bool writeAll(const std::vector<std::uint8_t>& bytes);
 
     Sockets sockets_;
@@ -35,12 +35,14 @@ private:
     std::uint16_t identifier_;
     std::uint16_t sequence_;
     std::int64_t lastRemoteSendNs_ = 0;
-    int ttl4_ = -1;  // the socket's time to live, set only when it changes
+    int ttl4_ = -1;  // the sockets' time to live and hop limit, set only when they change
+    int ttl6_ = -1;
     std::vector<std::uint8_t> packet_;
 };
 
 // True when `a` is the network or the broadcast address of one of this
-// host's IPv4 networks.
+// host's IPv4 networks, or the subnet-router anycast address of one of its
+// IPv6 prefixes.
 bool isLocalNetworkOrBroadcast(const Address& a);
 
 }  // namespace ps::helper

@@ -12,11 +12,18 @@ namespace {
 constexpr int KeyRole = Qt::UserRole;
 
 // A node of the tree. A target's node also keeps the totals of the request
-// lines under it, so they go when the branch goes.
+// lines under it, so they go when the branch goes. A tooltip given with
+// setToolTip is built when the view asks for it, and not before.
 class Node final : public QTreeWidgetItem {
 public:
     using QTreeWidgetItem::QTreeWidgetItem;
     std::unique_ptr<EchoTotals> totals;
+    HistoryTree::ToolTipText toolTip;
+
+    QVariant data(int column, int role) const override {
+        if (role == Qt::ToolTipRole && column == 0 && toolTip) return toolTip();
+        return QTreeWidgetItem::data(column, role);
+    }
 };
 }  // namespace
 
@@ -69,6 +76,13 @@ bool QtHistoryTree::addEchoLine(const QString& parentKey, const QString& key, co
     // Kept as the item's tooltip at once, so the totals are there when asked
     // for, whoever asks.
     parent->setToolTip(0, parent->totals->text());
+    return true;
+}
+
+bool QtHistoryTree::setToolTip(const QString& key, ToolTipText text) {
+    auto* node = static_cast<Node*>(index_.value(key));  // every item is made by make()
+    if (!node) return false;
+    node->toolTip = std::move(text);
     return true;
 }
 

@@ -22,6 +22,7 @@ public:
     bool addChild(const QString& parentKey, const QString& key, const QString& text) override;
     bool addEchoLine(const QString& parentKey, const QString& key, const QString& text,
                      const EchoLine& line) override;
+    bool setToolTip(const QString& key, ToolTipText text) override;
     void clear() override;
 
     // The item of `key`, or null.

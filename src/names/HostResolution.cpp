@@ -1,6 +1,5 @@
 #include "names/HostResolution.h"
 
-#include <cstring>
 
 namespace ps {
 
@@ -8,13 +7,14 @@ namespace {
 constexpr qsizetype kHostBufferLength = 64;
 const QString kNotFound = QStringLiteral("?.?.?.?");
 
-// Only blanks are cut, as the fields are typed; other characters reach the resolver.
-QString trimBlanks(const QString& text) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin] == u' ') ++begin;
-    while (end > begin && text[end - 1] == u' ') --end;
-    return text.mid(begin, end - begin);
+// The name's first IPv4 address; only a name without one goes by its first
+// IPv6 address.
+const Address* targetOf(const std::vector<Address>& addresses) {
+    for (const Address& a : addresses)
+        if (a.isV4()) return &a;
+    for (const Address& a : addresses)
+        if (a.isV6()) return &a;
+    return nullptr;
 }
 }  // namespace
 
@@ -27,6 +27,7 @@ void HostResolution::vbGetHostByName() {
     const QByteArray buffer = HostBuffer.toLocal8Bit();
 
     SocketsLibrary& sockets = *ctx_.platform.sockets;
+    Addresses.clear();
     // A window closed during a lookup is written to no more.
     const bool first = sockets.getHostByName(buffer).has_value();
     if (!ctx_.alive()) return;
@@ -37,12 +38,25 @@ void HostResolution::vbGetHostByName() {
     // The entry of the second call is the one read.
     const auto entry = sockets.getHostByName(buffer);
     if (!ctx_.alive()) return;
-    if (!entry || entry->empty()) {
+    const Address* target = entry ? targetOf(*entry) : nullptr;
+    if (!target) {
         fields.setText(Field::IP, kNotFound);
         return;
     }
-    ctx_.state.TargetAddress = entry->front();
-    fields.setText(Field::IP, dottedQuad(entry->front()));
+    Addresses = *entry;
+    RunState& s = ctx_.state;
+    if (target->isV4()) {
+        s.TargetAddress = target->v4();
+        s.TargetAddress6 = Address();
+    } else {
+        s.TargetAddress6 = *target;
+    }
+    fields.setText(Field::IP, AddressText(*target));
+}
+
+QString HostResolution::AddressText(const Address& address) {
+    if (!address.isV6() || address.scope() == 0) return addressText(address);
+    return addressText(address, QString::fromLocal8Bit(ctx_.platform.sockets->zoneName(address.scope())));
 }
 
 QString HostResolution::DNSLookup(const QString& IP) {
@@ -54,12 +68,6 @@ QString HostResolution::DNSLookup(const QString& IP) {
     const QString result = QString::fromLocal8Bit(found.constData(), qstrnlen(found.constData(), found.size()));
     s.EndTick = ctx_.platform.ticks->tickCount();
     return result;
-}
-
-QString dottedQuad(std::uint32_t networkOrderAddress) {
-    unsigned char b[4];
-    std::memcpy(b, &networkOrderAddress, 4);
-    return QStringLiteral("%1.%2.%3.%4").arg(b[0]).arg(b[1]).arg(b[2]).arg(b[3]);
 }
 
 }  // namespace ps

@@ -1,6 +1,8 @@
 #pragma once
 #include "engine/RunContext.h"
+#include "names/AddressText.h"
 #include <QString>
+#include <vector>
 
 namespace ps {
 
@@ -12,13 +14,17 @@ public:
     void vbGetHostByName();
     QString DNSLookup(const QString& IP);
 
+    // The text an address shows in the fields, rows and lines, its zone by
+    // the interface's name.
+    QString AddressText(const Address& address);
+
     QString HostBuffer;
+    // Every address the last forward lookup gave, in the resolver's order;
+    // empty when the name did not resolve.
+    std::vector<Address> Addresses;
 
 private:
     RunContext& ctx_;
 };
-
-// Dotted-quad text of an address in network byte order.
-QString dottedQuad(std::uint32_t networkOrderAddress);
 
 }  // namespace ps

@@ -1,5 +1,8 @@
 #pragma once
-// The sockets library: a session around each run, forward lookups, inet_addr.
+// The sockets library: a session around each run, forward lookups, inet_addr
+// and the numeric forms of IPv6.
+#include "platform/Address.h"
+
 #include <QByteArray>
 #include <cstdint>
 #include <optional>
@@ -26,11 +29,20 @@ public:
     // 0 on success; -1 without an open session.
     virtual int cleanup() = 0;
     // `nameBuffer` is read up to its first NUL. No value: no host entry.
-    // Otherwise the host's IPv4 addresses in network byte order, in the
+    // Otherwise the host's addresses of either family, each once, in the
     // resolver's order (the list may be empty).
-    virtual std::optional<std::vector<std::uint32_t>> getHostByName(const QByteArray& nameBuffer) = 0;
+    virtual std::optional<std::vector<Address>> getHostByName(const QByteArray& nameBuffer) = 0;
     // The address in network byte order; all bits set for a text it rejects.
     virtual std::uint32_t inetAddr(const QByteArray& text) = 0;
+    // Whether inet_aton takes the text: the one way to tell "255.255.255.255"
+    // from a text that inetAddr rejects, as both give all bits set.
+    virtual bool inetAton(const QByteArray& text) = 0;
+    // The IPv6 address that a numeric text stands for, embedded IPv4 forms
+    // and a zone ("fe80::1%eth0") included; no address for any other text.
+    virtual Address ipv6Literal(const QByteArray& text) = 0;
+    // The name of the interface with index `scope`, as a zone is written;
+    // empty when there is none.
+    virtual QByteArray zoneName(std::uint32_t scope) = 0;
 };
 
 }  // namespace ps

@@ -2,6 +2,7 @@
 #include "results/EchoTotals.h"
 
 #include <QString>
+#include <functional>
 
 namespace ps {
 
@@ -9,6 +10,9 @@ namespace ps {
 // compared exactly; finding one must not depend on the number of nodes.
 class HistoryTree {
 public:
+    // A line's tooltip, built each time it is asked for.
+    using ToolTipText = std::function<QString()>;
+
     virtual ~HistoryTree() = default;
     // Nodes of all levels.
     virtual int count() const = 0;
@@ -25,6 +29,9 @@ public:
     // with it.
     virtual bool addEchoLine(const QString& parentKey, const QString& key, const QString& text,
                              const EchoLine& line) = 0;
+    // Gives the node with `key` the tooltip `text`, in place of any before;
+    // it goes with the node. False when there is no such node.
+    virtual bool setToolTip(const QString& key, ToolTipText text) = 0;
     virtual void clear() = 0;
 };
 

@@ -47,7 +47,8 @@ static void addMessageNode(HistoryTree& tree, long long& counter, const QString&
 }
 
 static void addMessage(RunContext& ctx, std::array<long long, 3>& counters, const AddRules& rules,
-                       const QString& msg, const EchoLine* echo = nullptr) {
+                       const QString& msg, const EchoLine* echo = nullptr,
+                       HistoryTree::ToolTipText targetToolTip = {}) {
     FormFields* fields = ctx.ui.fields;
     ResultList* list = ctx.ui.list;
     HistoryTree* tree = ctx.ui.tree;
@@ -81,6 +82,7 @@ static void addMessage(RunContext& ctx, std::array<long long, 3>& counters, cons
         tree->addTopLevel(targetKey, host + QStringLiteral(" (") + address + QStringLiteral(")"));
         if (rules.messageUnderNewTarget) addMessageNode(*tree, counter, targetKey, targetKey, msg, echo);
     }
+    if (targetToolTip) tree->setToolTip(targetKey, std::move(targetToolTip));
 }
 
 void ResultsPresenter::AddPingMsg(const QString& msg) { addMessage(ctx_, NodeCounter, PingRules, msg); }
@@ -92,5 +94,9 @@ void ResultsPresenter::AddPingMsg(const QString& msg, const EchoLine& line) {
 void ResultsPresenter::AddTraceMsg(const QString& msg) { addMessage(ctx_, NodeCounter, TraceRules, msg); }
 
 void ResultsPresenter::AddDNSMsg(const QString& msg) { addMessage(ctx_, NodeCounter, DnsRules, msg); }
+
+void ResultsPresenter::AddDNSMsg(const QString& msg, HistoryTree::ToolTipText toolTip) {
+    addMessage(ctx_, NodeCounter, DnsRules, msg, nullptr, std::move(toolTip));
+}
 
 }  // namespace ps

@@ -19,6 +19,8 @@ public:
     void AddPingMsg(const QString& msg, const EchoLine& line);
     void AddTraceMsg(const QString& msg);
     void AddDNSMsg(const QString& msg);
+    // As AddDNSMsg; the target's line gets `toolTip` as its tooltip.
+    void AddDNSMsg(const QString& msg, HistoryTree::ToolTipText toolTip);
 
     // Counters of the main window: index 0 DNS, 1 Ping, 2 Trace.
     std::array<long long, 3> NodeCounter{};

@@ -7,13 +7,14 @@ namespace {
 using ps::Field;
 using ps::ResultRow;
 using ps::fake::addr;
+using ps::fake::address;
 using ps::fake::Harness;
 
 // A harness on the DNS tab; runs go through the Execute handler.
 struct DnsHarness : Harness {
     DnsHarness() {
         window.tab = 3;
-        sockets.hosts["gw.lab"] = {addr(198, 18, 0, 1)};
+        sockets.hosts["gw.lab"] = {address(198, 18, 0, 1)};
         reverse.names["198.18.0.1"] = "gw.lab";
     }
     void run() { diag.run.btnExecute_Click(); }
@@ -150,7 +151,7 @@ TEST(DnsOperation, StartMessageIsPaintedBeforeTheLookup) {
 
 TEST(DnsOperation, EmptyHostIsLookedUpAsTheEmptyName) {
     DnsHarness h;
-    h.sockets.hosts[""] = {addr(198, 18, 0, 2)};
+    h.sockets.hosts[""] = {address(198, 18, 0, 2)};
     h.type(true, "", "");
 
     h.run();

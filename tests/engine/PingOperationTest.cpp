@@ -15,7 +15,7 @@ struct PingHarness : fake::Harness {
         state().RowCounter = 0;
         fields.texts[Field::Packets] = "2";
         fields.texts[Field::TTL] = "64";
-        sockets.hosts["target.lab"] = {fake::addr(198, 18, 3, 2)};
+        sockets.hosts["target.lab"] = {fake::address(198, 18, 3, 2)};
         reverse.names["198.18.3.2"] = "target.lab";
     }
     void ping() { diag.ping.PingFrame(); }
@@ -257,7 +257,7 @@ TEST(PingOperation, NameModeWithOnlyTheAddressBoxResolvesTheEmptyName) {
         h.fields.texts[Field::Host] = "";
         h.fields.texts[Field::IP] = "198.18.9.9";
         h.fields.texts[Field::Packets] = "1";
-        h.sockets.hosts[""] = {fake::addr(127, 0, 0, 1)};
+        h.sockets.hosts[""] = {fake::address(127, 0, 0, 1)};
         h.icmp.onRequest = [&](const fake::EchoRequest&) {
             h.icmp.outcomes.push_back(EchoOutcome::reply(127, 0, 0, 1, 0, 1, 32, 64));
         };

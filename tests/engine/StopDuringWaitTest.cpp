@@ -45,7 +45,7 @@ TEST(StopDuringWait, NothingIsWrittenAfterTheWait) {
         h.fields.texts[Field::Host] = c.nameMode ? "target.lab" : "typed";
         h.fields.texts[Field::IP] = c.nameMode ? "typed" : "198.18.3.2";
         h.fields.texts[Field::Packets] = "2";
-        h.sockets.hosts["target.lab"] = {fake::addr(198, 18, 3, 2)};
+        h.sockets.hosts["target.lab"] = {fake::address(198, 18, 3, 2)};
         h.reverse.names["198.18.3.2"] = "target.lab";
         h.reverse.names["198.18.1.1"] = "r1.lab";
         // An abandoned echo wait is one without a reply.

@@ -17,7 +17,7 @@ struct TraceHarness : fake::Harness {
         state().RowCounter = 0;
         fields.texts[Field::Packets] = "1";
         fields.resolve = false;
-        sockets.hosts["target.lab"] = {fake::addr(198, 18, 3, 2)};
+        sockets.hosts["target.lab"] = {fake::address(198, 18, 3, 2)};
         reverse.names["198.18.1.1"] = "r1.lab";
         reverse.names["198.18.3.2"] = "target.lab";
     }

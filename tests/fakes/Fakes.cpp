@@ -1,6 +1,9 @@
 #include "Fakes.h"
 
 #include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+
 #include <cstring>
 
 namespace ps::fake {
@@ -16,10 +19,20 @@ Address address(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d) 
     return Address::v4(addr(a, b, c, d));
 }
 
+Address address6(const char* text, std::uint32_t scope) {
+    Address::V6Bytes b{};
+    if (inet_pton(AF_INET6, text, b.data()) != 1) return {};
+    return Address::v6(b, scope);
+}
+
 EchoOutcome EchoOutcome::reply(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d,
                                int status, int rttMs, int dataSize, int ttl) {
+    return reply(address(a, b, c, d), status, rttMs, dataSize, ttl);
+}
+
+EchoOutcome EchoOutcome::reply(const Address& from, int status, int rttMs, int dataSize, int ttl) {
     EchoAnswer answer;
-    answer.from = address(a, b, c, d);
+    answer.from = from;
     answer.status = status;
     answer.roundTripMs = std::uint32_t(rttMs);
     answer.data.assign(std::size_t(dataSize), std::uint8_t('a'));
@@ -64,7 +77,7 @@ int Sockets::cleanup() {
     return r;
 }
 
-std::optional<std::vector<std::uint32_t>> Sockets::getHostByName(const QByteArray& nameBuffer) {
+std::optional<std::vector<Address>> Sockets::getHostByName(const QByteArray& nameBuffer) {
     lookedUp.push_back(nameBuffer);
     if (onLookup) onLookup(nameBuffer);
     const QByteArray name(nameBuffer.constData(), qsizetype(qstrnlen(nameBuffer.constData(), nameBuffer.size())));
@@ -81,6 +94,36 @@ std::optional<std::vector<std::uint32_t>> Sockets::getHostByName(const QByteArra
 std::uint32_t Sockets::inetAddr(const QByteArray& text) {
     inetAddrTexts.push_back(text);
     return ::inet_addr(text.constData());
+}
+
+bool Sockets::inetAton(const QByteArray& text) {
+    in_addr a{};
+    return ::inet_aton(text.constData(), &a) != 0;
+}
+
+Address Sockets::ipv6Literal(const QByteArray& text) {
+    ipv6Texts.push_back(text);
+    addrinfo hints{};
+    hints.ai_family = AF_INET6;
+    hints.ai_flags = AI_NUMERICHOST;
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo* list = nullptr;
+    if (getaddrinfo(text.constData(), nullptr, &hints, &list) != 0) return {};
+    Address found;
+    if (list && list->ai_family == AF_INET6) {
+        sockaddr_in6 sa;
+        std::memcpy(&sa, list->ai_addr, sizeof sa);
+        Address::V6Bytes b;
+        std::memcpy(b.data(), &sa.sin6_addr, 16);
+        found = Address::v6(b, sa.sin6_scope_id);
+    }
+    freeaddrinfo(list);
+    return found;
+}
+
+QByteArray Sockets::zoneName(std::uint32_t scope) {
+    auto it = zones.find(scope);
+    return it == zones.end() ? QByteArray() : it->second;
 }
 
 QByteArray Reverse::getHost(QByteArray& addressText) {
@@ -131,7 +174,7 @@ bool Tree::addTopLevel(const QString& key, const QString& text) {
         ++refusedAdds;
         return false;
     }
-    nodes.insert(key, Node{key, text, {}, {}, {}});
+    nodes.insert(key, Node{key, text, {}, {}, {}, {}});
     top << key;
     return true;
 }
@@ -141,7 +184,7 @@ bool Tree::addChild(const QString& parentKey, const QString& key, const QString&
         ++refusedAdds;
         return false;
     }
-    nodes.insert(key, Node{key, text, parentKey, {}, {}});
+    nodes.insert(key, Node{key, text, parentKey, {}, {}, {}});
     nodes[parentKey].children << key;
     return true;
 }

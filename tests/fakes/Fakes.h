@@ -33,6 +33,8 @@ struct EchoOutcome {
     // `dataSize` bytes of echoed data.
     static EchoOutcome reply(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d,
                              int status, int rttMs, int dataSize, int ttl);
+    // The same from an address of either family.
+    static EchoOutcome reply(const Address& from, int status, int rttMs, int dataSize, int ttl);
 };
 
 struct EchoRequest {
@@ -67,8 +69,8 @@ public:
     // The version written into the record; none: the record is left untouched.
     std::optional<std::uint16_t> grantedVersion = 257;
     std::deque<int> cleanupResults;  // consumed one per call; 0 when empty
-    // Name -> address list in network byte order; a name missing here has no host entry.
-    std::map<QByteArray, std::vector<std::uint32_t>> hosts;
+    // Name -> address list; a name missing here has no host entry.
+    std::map<QByteArray, std::vector<Address>> hosts;
     // Lookups of these names fail from the n-th call on (to fail the second lookup).
     std::map<QByteArray, int> failFromCall;
     std::vector<QByteArray> lookedUp;    // the buffers as passed
@@ -80,8 +82,15 @@ public:
 
     int startup(std::uint16_t requestedVersion, WsaData& data) override;
     int cleanup() override;
-    std::optional<std::vector<std::uint32_t>> getHostByName(const QByteArray& nameBuffer) override;
+    std::vector<QByteArray> ipv6Texts;                // as passed to ipv6Literal
+    std::map<std::uint32_t, QByteArray> zones;        // interface index -> name
+
+    std::optional<std::vector<Address>> getHostByName(const QByteArray& nameBuffer) override;
     std::uint32_t inetAddr(const QByteArray& text) override;
+    // The C library's own numeric parses: they ask no one.
+    bool inetAton(const QByteArray& text) override;
+    Address ipv6Literal(const QByteArray& text) override;
+    QByteArray zoneName(std::uint32_t scope) override;
 };
 
 class Reverse final : public ReverseLookup {
@@ -172,6 +181,7 @@ public:
         QString key, text, parent;  // parent empty for the top level
         QStringList children;
         std::optional<EchoTotals> totals;  // set by its first request line
+        ToolTipText toolTip;
     };
     int count() const override { return int(nodes.size()); }
     bool contains(const QString& key) const override { return nodes.contains(key); }
@@ -182,6 +192,16 @@ public:
                      const EchoLine& line) override;
     // The totals text of `key`, empty when it has none.
     QString totalsText(const QString& key) const;
+    bool setToolTip(const QString& key, ToolTipText text) override {
+        if (!nodes.contains(key)) return false;
+        nodes[key].toolTip = std::move(text);
+        return true;
+    }
+    // The tooltip of `key` as it is built when asked for; empty when it has none.
+    QString toolTipText(const QString& key) const {
+        auto it = nodes.find(key);
+        return it != nodes.end() && it->toolTip ? it->toolTip() : QString();
+    }
     void clear() override {
         nodes.clear();
         top.clear();
@@ -219,5 +239,7 @@ struct Harness {
 std::uint32_t addr(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d);
 // The same address as a value.
 Address address(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d);
+// The IPv6 address of a numeric text such as "2001:db8::1" (no zone).
+Address address6(const char* text, std::uint32_t scope = 0);
 
 }  // namespace ps::fake

@@ -33,8 +33,9 @@ namespace h = ps::helper;
 const std::string kHelper = PS_HELPER_PATH;
 
 h::Request request(const char* to, int ttl = 64, int timeoutMs = 2700, std::size_t payload = 32) {
-    return h::Request{Address::v4(inet_addr(to)), std::uint8_t(ttl), std::uint16_t(timeoutMs),
-                      std::vector<std::uint8_t>(payload, 'a')};
+    Address destination = Address::v4(inet_addr(to));
+    if (Address::V6Bytes b{}; inet_pton(AF_INET6, to, b.data()) == 1) destination = Address::v6(b);
+    return h::Request{destination, std::uint8_t(ttl), std::uint16_t(timeoutMs), std::vector<std::uint8_t>(payload, 'a')};
 }
 
 // Waits, bounded, until this namespace has sent more echo requests than `before`.
@@ -54,8 +55,6 @@ TEST(Helper, RequestOutsideTheBoundsGetsAnErrorAnswerAndNothingIsSent) {
         h::Kind kind;
         h::Reason reason;
     };
-    Address::V6Bytes doc{0x20, 0x01, 0x0d, 0xb8};
-    doc[15] = 2;
     const Case cases[] = {
         {"time to live 0", request(env("LAB_TARGET_ADDR").c_str(), 0), h::Kind::Rejected, h::Reason::Ttl},
         {"payload of 129", request(env("LAB_TARGET_ADDR").c_str(), 64, 2700, 129), h::Kind::Rejected,
@@ -69,7 +68,11 @@ TEST(Helper, RequestOutsideTheBoundsGetsAnErrorAnswerAndNothingIsSent) {
         {"loopback network", request("127.0.0.0"), h::Kind::Rejected, h::Reason::Address},
         {"the client's network", request("198.18.1.0"), h::Kind::Rejected, h::Reason::Address},
         {"the client's broadcast", request("198.18.1.255"), h::Kind::Rejected, h::Reason::Address},
-        {"IPv6, not sent yet", h::Request{Address::v6(doc), 64, 2700, {}}, h::Kind::Failed, h::Reason::Unsupported},
+        {"IPv6 unspecified", request("::"), h::Kind::Rejected, h::Reason::Address},
+        {"IPv6 multicast", request("ff02::1"), h::Kind::Rejected, h::Reason::Address},
+        {"IPv4-mapped", request("::ffff:198.18.4.2"), h::Kind::Rejected, h::Reason::Address},
+        {"the client's IPv6 prefix", request("2001:db8:1::"), h::Kind::Rejected, h::Reason::Address},
+        {"IPv6 hop limit 0", request(env("LAB_TARGET6_ADDR").c_str(), 0), h::Kind::Rejected, h::Reason::Ttl},
     };
     for (const Case& c : cases) {
         const long before = outEchos();
@@ -235,6 +238,9 @@ QStringList windowRuns(LabProgram& p) {
     run(1, "LAB_SILENT_ADDR", "quiet", 1);
     run(1, "LAB_REJECT_ADDR", "rejected", 2);
     run(2, "LAB_TARGET_ADDR", "", 1);
+    run(1, "LAB_TARGET6_ADDR", "six", 2);
+    run(1, "LAB_REJECT6_ADMIN_ADDR", "rejected six", 1);
+    run(2, "LAB_TARGET6_ADDR", "", 1);
     for (QString line : p.tree()) {
         line.replace(QRegularExpression("RTT = \\d+ms"), "RTT = #ms");
         line.replace(QRegularExpression("\\)  \\d+ms$"), ")  #ms");
@@ -305,9 +311,11 @@ TEST_F(Unprivileged, HelperServesAUserWhoMayOpenNoSocket) {
 TEST_F(Unprivileged, PingFloodOfTheSameHostDoesNotReachTheProgram) {
     setRange("1 0");
     // The system's ping, bounded in count and time, again and again (at
-    // most 1000 times) while the program runs; ended when it is done.
+    // most 1000 times) while the program runs, to the target's IPv4 and
+    // IPv6 addresses at once; ended when it is done.
     const std::string flood = "for i in $(seq 1000); do ping -f -q -c 2000 -w 10 -s 100 " + env("LAB_TARGET_ADDR") +
-                              " >/dev/null 2>&1; done";
+                              " >/dev/null 2>&1 & ping -6 -f -q -c 2000 -w 10 -s 100 " + env("LAB_TARGET6_ADDR") +
+                              " >/dev/null 2>&1; wait; done";
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     posix_spawnattr_setpgroup(&attr, 0);
@@ -443,16 +451,19 @@ TEST_F(HelperAsNobody, WithoutTheCapabilityTheHandleCannotBeCreated) {
 
 TEST_F(HelperAsNobody, PingDuringAFlood) {
     if (env("LAB_FLOOD").empty()) GTEST_SKIP() << "only while the parent floods";
-    LinuxIcmpEcho icmp(Allowed::Any, env("LAB_HELPER"));
-    LabProgram p(&icmp);
-    p.tab(1);
-    p.target(false, labText("LAB_TARGET_ADDR"), false);
-    p.packets(50);
-    p.execute();
-    const QStringList tree = p.tree();
-    ASSERT_EQ(tree.size(), 51);
-    for (int i = 1; i < tree.size(); ++i) {
-        EXPECT_TRUE(tree[i].startsWith("    Reply: Bytes = 32 RTT = ")) << tree[i].toStdString();
+    for (const char* target : {"LAB_TARGET_ADDR", "LAB_TARGET6_ADDR"}) {
+        SCOPED_TRACE(target);
+        LinuxIcmpEcho icmp(Allowed::Any, env("LAB_HELPER"));
+        LabProgram p(&icmp);
+        p.tab(1);
+        p.target(false, labText(target), false);
+        p.packets(50);
+        p.execute();
+        const QStringList tree = p.tree();
+        ASSERT_EQ(tree.size(), 51);
+        for (int i = 1; i < tree.size(); ++i) {
+            EXPECT_TRUE(tree[i].startsWith("    Reply: Bytes = 32 RTT = ")) << tree[i].toStdString();
+        }
     }
 }
 

@@ -20,18 +20,26 @@
 namespace ps::lab {
 
 // ICMP echo requests this network namespace has sent so far.
+// The echo requests this namespace has sent, ICMP and ICMPv6.
 inline long outEchos() {
+    long sent = -1;
     std::ifstream f("/proc/net/snmp");
     std::string names, values;
-    while (std::getline(f, names) && std::getline(f, values)) {
+    while (sent < 0 && std::getline(f, names) && std::getline(f, values)) {
         if (names.rfind("Icmp:", 0) != 0) continue;
         std::istringstream n(names), v(values);
         std::string name, value;
         while (n >> name && v >> value) {
-            if (name == "OutEchos") return std::stol(value);
+            if (name == "OutEchos") sent = std::stol(value);
         }
     }
-    return -1;
+    std::ifstream f6("/proc/net/snmp6");
+    std::string name;
+    long value = 0;
+    while (f6 >> name >> value) {
+        if (name == "Icmp6OutEchos") return sent + value;
+    }
+    return sent;
 }
 
 struct HelperRun {

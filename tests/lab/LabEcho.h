@@ -1,5 +1,6 @@
 #pragma once
 // One echo request through the real layer, with the wall time it took.
+#include "names/AddressText.h"
 #include "platform/linux/LinuxIcmpEcho.h"
 
 #include <QByteArray>
@@ -41,19 +42,14 @@ struct EchoResult {
     int ttl() const { return answer.ttl; }
     int dataSize() const { return int(answer.data.size()); }
     int roundTripMs() const { return int(answer.roundTripMs); }
-    std::string source() const {
-        const auto& b = answer.from.bytes();
-        char text[20];
-        std::snprintf(text, sizeof text, "%u.%u.%u.%u", b[0], b[1], b[2], b[3]);
-        return text;
-    }
+    std::string source() const { return addressText(answer.from).toStdString(); }
 };
 
-inline EchoResult echo(IcmpEcho& icmp, IcmpHandle h, std::uint32_t destination, const QByteArray& payload,
+inline EchoResult echo(IcmpEcho& icmp, IcmpHandle h, const Address& destination, const QByteArray& payload,
                        std::uint8_t ttl = 64, std::uint32_t timeoutMs = kEchoTimeoutMs) {
     EchoResult r;
     const double start = monoMs();
-    const auto answer = icmp.sendEcho(h, Address::v4(destination), ttl, payload, timeoutMs);
+    const auto answer = icmp.sendEcho(h, destination, ttl, payload, timeoutMs);
     r.elapsedMs = monoMs() - start;
     if (answer) {
         r.count = 1;
@@ -61,6 +57,11 @@ inline EchoResult echo(IcmpEcho& icmp, IcmpHandle h, std::uint32_t destination, 
         r.data = QByteArray(reinterpret_cast<const char*>(answer->data.data()), qsizetype(answer->data.size()));
     }
     return r;
+}
+
+inline EchoResult echo(IcmpEcho& icmp, IcmpHandle h, std::uint32_t destination, const QByteArray& payload,
+                       std::uint8_t ttl = 64, std::uint32_t timeoutMs = kEchoTimeoutMs) {
+    return echo(icmp, h, Address::v4(destination), payload, ttl, timeoutMs);
 }
 
 // A tool's whole output (the command has its own time bounds).

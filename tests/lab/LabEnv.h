@@ -1,5 +1,7 @@
 #pragma once
 // The lab's addresses and names, as lab.sh hands them to the test program.
+#include "platform/Address.h"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -20,6 +22,13 @@ inline std::string env(const char* name) {
 
 // A LAB_..._ADDR variable as an address in network byte order.
 inline std::uint32_t addr(const char* name) { return inet_addr(env(name).c_str()); }
+
+// A LAB_..._ADDR variable of either family as an address value.
+inline Address address(const char* name) {
+    Address::V6Bytes b{};
+    if (inet_pton(AF_INET6, env(name).c_str(), b.data()) == 1) return Address::v6(b);
+    return Address::v4(addr(name));
+}
 
 }  // namespace ps::lab
 

@@ -13,6 +13,9 @@
 #include "platform/qt/QtServices.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -107,5 +110,23 @@ struct LabProgram : WindowView {
         return top ? top->data(0, Qt::ToolTipRole).toString() : QString();
     }
 };
+
+// Runs the cases of `filter` of this very program as the user nobody, with
+// PS_LAB_UNPRIVILEGED set, and expects them to pass: exactly one case.
+inline void expectPassedAsNobody(const QString& filter) {
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PS_LAB_UNPRIVILEGED", "1");
+    env.insert("XDG_RUNTIME_DIR", "/tmp");
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start("setpriv", {"--reuid=nobody", "--regid=nogroup", "--clear-groups", "--",
+                            QCoreApplication::applicationFilePath(), "--gtest_filter=" + filter});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QString out = QString::fromLocal8Bit(child.readAll());
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+}
 
 }  // namespace ps::lab

@@ -11,10 +11,16 @@
 namespace ps::lab {
 namespace {
 
-std::vector<std::uint32_t> addresses(std::initializer_list<const char*> vars) {
-    std::vector<std::uint32_t> v;
-    for (const char* var : vars) v.push_back(addr(var));
+std::vector<Address> addresses(std::initializer_list<const char*> vars) {
+    std::vector<Address> v;
+    for (const char* var : vars) v.push_back(Address::v4(addr(var)));
     return v;
+}
+
+Address v6(const char* var) {
+    Address::V6Bytes b{};
+    inet_pton(AF_INET6, env(var).c_str(), b.data());
+    return Address::v6(b);
 }
 
 TEST(NamesLab, ForwardLookupsTable) {
@@ -24,13 +30,17 @@ TEST(NamesLab, ForwardLookupsTable) {
     ASSERT_EQ(sockets.startup(257, data), 0);
     struct Case {
         std::string name;
-        std::vector<std::uint32_t> expected;
+        std::vector<Address> expected;
     } cases[] = {
         {env("LAB_TARGET_NAME"), addresses({"LAB_TARGET_ADDR"})},
         {env("LAB_R2_NAME"), addresses({"LAB_R2_ADDR"})},
         {env("LAB_MULTI_NAME"), addresses({"LAB_MULTI_FIRST", "LAB_MULTI_SECOND"})},
         {"", addresses({"LAB_CLIENT_ADDR"})},  // this computer's own name
         {env("LAB_TARGET_ADDR"), addresses({"LAB_TARGET_ADDR"})},
+        {env("LAB_TARGET6_NAME"), {v6("LAB_TARGET6_ADDR")}},
+        // Both kinds, in the resolver's order (the lab's gai.conf ranks IPv6 first).
+        {env("LAB_DUAL_NAME"), {v6("LAB_DUAL6_ADDR"), Address::v4(addr("LAB_DUAL4_ADDR"))}},
+        {env("LAB_TARGET6_ADDR"), {v6("LAB_TARGET6_ADDR")}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -73,6 +83,10 @@ TEST(NamesLab, ReverseLookupsTable) {
         {env("LAB_R3_ADDR"), env("LAB_R3_NAME")},
         {"198.18.1026", env("LAB_TARGET_NAME")},  // inet_addr's short form of 198.18.4.2
         {env("LAB_NONAME_ADDR"), ""},              // no name: empty, never the address
+        {env("LAB_TARGET6_ADDR"), env("LAB_TARGET6_NAME")},
+        {env("LAB_R2_6_ADDR"), env("LAB_R2_6_NAME")},
+        {"2001:DB8:4:0::8", env("LAB_DUAL_NAME")},  // any spelling of the address
+        {env("LAB_NDFAIL6_ADDR"), ""},
         {"not an address", ""},
         {"", ""},
     };

@@ -32,6 +32,7 @@ using namespace ps;
 
 using ps::lab::LabProgram;
 using ps::lab::labText;
+using ps::lab::LabProgram;
 
 namespace {
 
@@ -222,19 +223,7 @@ TEST(PingTraceLab, ZeroAddressIsAnsweredByThisHost) {
 TEST(PingTraceLab, WorksForAnUnprivilegedUser) {
     PS_REQUIRE_LAB();
     if (std::getenv("PS_LAB_UNPRIVILEGED")) GTEST_SKIP() << "the child runs only the unprivileged cases";
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("PS_LAB_UNPRIVILEGED", "1");
-    env.insert("XDG_RUNTIME_DIR", "/tmp");
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start("setpriv", {"--reuid=nobody", "--regid=nogroup", "--clear-groups", "--",
-                            QCoreApplication::applicationFilePath(), "--gtest_filter=PingTraceLabUnprivileged.*"});
-    ASSERT_TRUE(child.waitForFinished(120000));
-    const QString out = QString::fromLocal8Bit(child.readAll());
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
-    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+    lab::expectPassedAsNobody("PingTraceLabUnprivileged.*");
 }
 
 TEST(PingTraceLabUnprivileged, PingAndTrace) {

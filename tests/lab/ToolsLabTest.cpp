@@ -34,7 +34,8 @@ protected:
 };
 
 std::vector<std::string> tracerouteHops(const std::string& target) {
-    std::istringstream in(output("traceroute -I -n -q 1 -w 1 -m 10 " + target + " 2>/dev/null"));
+    const std::string family = target.find(':') == std::string::npos ? "-4" : "-6";
+    std::istringstream in(output("traceroute " + family + " -I -n -q 1 -w 1 -m 10 " + target + " 2>/dev/null"));
     std::vector<std::string> hops;
     std::string line;
     std::getline(in, line);  // the heading
@@ -48,11 +49,11 @@ std::vector<std::string> tracerouteHops(const std::string& target) {
 }
 
 TEST_P(ToolsLab, ProbesOfRisingTtlMeetTheHopsOfTraceroute) {
-    for (const char* target : {"LAB_TARGET_ADDR", "LAB_RESPONDER_ADDR"}) {
+    for (const char* target : {"LAB_TARGET_ADDR", "LAB_RESPONDER_ADDR", "LAB_TARGET6_ADDR"}) {
         SCOPED_TRACE(target);
         std::vector<std::string> ours;
         for (int ttl = 1; ttl <= 10; ++ttl) {
-            auto r = echo(*icmp_, handle_, addr(target), pattern(32), std::uint8_t(ttl));
+            auto r = echo(*icmp_, handle_, address(target), pattern(32), std::uint8_t(ttl));
             ASSERT_EQ(r.count, 1u) << "ttl " << ttl;
             ours.push_back(r.source());
             if (r.status() == 0) break;
@@ -78,12 +79,12 @@ double pingAverageMs(const std::string& target, int count) {
 }
 
 TEST_P(ToolsLab, RoundTripTimesAgreeWithPing) {
-    for (const char* target : {"LAB_TARGET_ADDR", "LAB_RESPONDER_DELAY50_ADDR"}) {
+    for (const char* target : {"LAB_TARGET_ADDR", "LAB_RESPONDER_DELAY50_ADDR", "LAB_TARGET6_ADDR"}) {
         SCOPED_TRACE(target);
         const int n = 5;
         double sum = 0;
         for (int i = 0; i < n; ++i) {
-            auto r = echo(*icmp_, handle_, addr(target), pattern(56));
+            auto r = echo(*icmp_, handle_, address(target), pattern(56));
             ASSERT_EQ(r.count, 1u);
             sum += r.roundTripMs();
         }

@@ -9,8 +9,9 @@
 # Two more names enter the client's network with a name server that never
 # answers: PREFIX-deaddns (1 s, one attempt) and PREFIX-stuckdns (5 s, two).
 #
-# Addresses come only from 198.18.0.0/15, there is no default route anywhere and
-# every link is a veth pair created inside the namespaces themselves.
+# Addresses come only from 198.18.0.0/15 and, for IPv6, from the documentation
+# prefix 2001:db8::/32; there is no default route anywhere and every link is a
+# veth pair created inside the namespaces themselves.
 set -uo pipefail
 
 SKIP=77
@@ -97,6 +98,15 @@ ARPFAIL=198.18.4.99                      # on r3's last link, nobody has it
 SILENT=198.18.7.1                        # dropped at r3 without an answer
 DEADDNS=198.18.7.53                      # a name server in that silence
 RESP_NET=198.18.8                        # the responder's /24 behind the TUN
+# IPv6 beside it, each link a /64 of the documentation prefix.
+CLIENT6=2001:db8:1::2;  R1_IN6=2001:db8:1::1
+R1_OUT6=2001:db8:2::1;  R2_IN6=2001:db8:2::2
+R2_OUT6=2001:db8:3::1;  R3_IN6=2001:db8:3::2
+R3_OUT6=2001:db8:4::1;  TARGET6=2001:db8:4::2
+DUAL4=198.18.4.8;  DUAL6=2001:db8:4::8   # one name with both kinds of address
+NDFAIL6=2001:db8:4::99                   # on r3's last link, nobody has it
+SILENT6=2001:db8:7::1                    # dropped at r3 without an answer
+LOOP6=2001:db8:5::1                      # sent round r2 and r3 until its hop limit runs out
 DOMAIN=lab.test
 LONGNAME="$(printf 'a%.0s' $(seq 40)).$(printf 'b%.0s' $(seq 20)).$DOMAIN"   # 70 characters
 
@@ -112,6 +122,14 @@ for ns in "${NS[@]}"; do
         net.ipv4.icmp_msgs_burst=100000 net.ipv4.icmp_msgs_per_sec=100000 \
         net.ipv4.conf.all.rp_filter=0 net.ipv4.conf.default.rp_filter=0 >/dev/null \
         || fail "sysctl in $ns"
+    # Addresses work at once (no duplicate detection), errors are never held
+    # back, and nothing configures itself from router advertisements.
+    in_ns "$ns" sysctl -q -w net.ipv6.conf.all.disable_ipv6=0 net.ipv6.conf.default.disable_ipv6=0 \
+        net.ipv6.conf.all.accept_dad=0 net.ipv6.conf.default.accept_dad=0 \
+        net.ipv6.conf.all.dad_transmits=0 net.ipv6.conf.default.dad_transmits=0 \
+        net.ipv6.conf.all.accept_ra=0 net.ipv6.conf.default.accept_ra=0 \
+        net.ipv6.icmp.ratelimit=0 >/dev/null \
+        || fail "IPv6 sysctl in $ns"
 done
 # A name with two addresses must give them in one order: rank the first higher
 # than the resolver's default table (a precedence line replaces that table).
@@ -123,21 +141,24 @@ fi
 printf '127.0.0.1 localhost\n%s %s\n' "$CLIENT" "$(hostname)" > "/etc/netns/$P-client/hosts"
 x in_ns "$P-client" sysctl -q -w "net.ipv4.ping_group_range=0 2147483647"
 for ns in "$P-r1" "$P-r2" "$P-r3" "$P-target"; do
-    x in_ns "$ns" sysctl -q -w net.ipv4.ip_forward=1
+    x in_ns "$ns" sysctl -q -w net.ipv4.ip_forward=1 net.ipv6.conf.all.forwarding=1
 done
 
-link() {  # nsA ifA addrA nsB ifB addrB: a veth pair made inside nsA, peer straight into nsB
-    x ip -n "$1" link add "$2" type veth peer name "$5" netns "$4"
+link() {  # nsA ifA addrA addr6A nsB ifB addrB addr6B: a veth pair made inside nsA, peer straight into nsB
+    x ip -n "$1" link add "$2" type veth peer name "$6" netns "$5"
     x ip -n "$1" addr add "$3/24" dev "$2"
-    x ip -n "$4" addr add "$6/24" dev "$5"
+    x ip -n "$5" addr add "$7/24" dev "$6"
+    x ip -n "$1" addr add "$4/64" dev "$2" nodad
+    x ip -n "$5" addr add "$8/64" dev "$6" nodad
     x ip -n "$1" link set "$2" up
-    x ip -n "$4" link set "$5" up
+    x ip -n "$5" link set "$6" up
 }
-link "$P-client" eth0 "$CLIENT" "$P-r1" west "$R1_IN"
-link "$P-r1" east "$R1_OUT" "$P-r2" west "$R2_IN"
-link "$P-r2" east "$R2_OUT" "$P-r3" west "$R3_IN"
-link "$P-r3" east "$R3_OUT" "$P-target" eth0 "$TARGET"
-for a in "$NONAME" "$MULTI1" "$MULTI2"; do x ip -n "$P-target" addr add "$a/24" dev eth0; done
+link "$P-client" eth0 "$CLIENT" "$CLIENT6" "$P-r1" west "$R1_IN" "$R1_IN6"
+link "$P-r1" east "$R1_OUT" "$R1_OUT6" "$P-r2" west "$R2_IN" "$R2_IN6"
+link "$P-r2" east "$R2_OUT" "$R2_OUT6" "$P-r3" west "$R3_IN" "$R3_IN6"
+link "$P-r3" east "$R3_OUT" "$R3_OUT6" "$P-target" eth0 "$TARGET" "$TARGET6"
+for a in "$NONAME" "$MULTI1" "$MULTI2" "$DUAL4"; do x ip -n "$P-target" addr add "$a/24" dev eth0; done
+x ip -n "$P-target" addr add "$DUAL6/64" dev eth0 nodad
 
 # Only lab routes: the whole lab range towards the target, the client side back.
 x ip -n "$P-client" route add 198.18.0.0/15 via "$R1_IN"
@@ -149,10 +170,24 @@ x ip -n "$P-r3" route add 198.18.1.0/24 via "$R2_OUT"
 x ip -n "$P-r3" route add 198.18.2.0/24 via "$R2_OUT"
 x ip -n "$P-target" route add 198.18.0.0/15 via "$R3_OUT"
 
+# The same for IPv6: the lab's prefix towards the target, the client side back,
+# and one /64 that r2 and r3 hand to each other for ever.
+x ip -n "$P-client" -6 route add 2001:db8::/32 via "$R1_IN6"
+x ip -n "$P-r1" -6 route add 2001:db8::/32 via "$R2_IN6"
+x ip -n "$P-r2" -6 route add 2001:db8::/32 via "$R3_IN6"
+x ip -n "$P-r2" -6 route add 2001:db8:1::/64 via "$R1_OUT6"
+x ip -n "$P-r3" -6 route add 2001:db8::/32 via "$TARGET6"
+x ip -n "$P-r3" -6 route add 2001:db8:1::/64 via "$R2_OUT6"
+x ip -n "$P-r3" -6 route add 2001:db8:2::/64 via "$R2_OUT6"
+x ip -n "$P-r3" -6 route add 2001:db8:5::/64 via "$R2_OUT6"
+x ip -n "$P-target" -6 route add 2001:db8::/32 via "$R3_OUT6"
+
 # A missing host on r3's last link is reported well inside the echo timeout.
 x in_ns "$P-r3" sysctl -q -w net.ipv4.neigh.east.mcast_solicit=1 \
     net.ipv4.neigh.east.ucast_solicit=1 net.ipv4.neigh.east.app_solicit=0 \
-    net.ipv4.neigh.east.retrans_time_ms=200
+    net.ipv4.neigh.east.retrans_time_ms=200 \
+    net.ipv6.neigh.east.mcast_solicit=1 net.ipv6.neigh.east.ucast_solicit=1 \
+    net.ipv6.neigh.east.app_solicit=0 net.ipv6.neigh.east.retrans_time_ms=200
 
 # Error replies that tests need every time come from nftables rules at r3
 # (route-type errors would be rate limited by the host's route.error_cost).
@@ -168,6 +203,18 @@ table ip lab {
         ip daddr 198.18.6.6 reject with icmp type host-prohibited
         ip daddr 198.18.6.7 reject with icmp type admin-prohibited
         ip daddr 198.18.7.0/24 drop
+    }
+}
+table ip6 lab {
+    chain forward {
+        type filter hook forward priority 0; policy accept;
+        ip6 daddr 2001:db8:6::1 reject with icmpv6 type no-route
+        ip6 daddr 2001:db8:6::2 reject with icmpv6 type admin-prohibited
+        ip6 daddr 2001:db8:6::3 reject with icmpv6 type addr-unreachable
+        ip6 daddr 2001:db8:6::4 reject with icmpv6 type port-unreachable
+        ip6 daddr 2001:db8:6::5 reject with icmpv6 type policy-fail
+        ip6 daddr 2001:db8:6::6 reject with icmpv6 type reject-route
+        ip6 daddr 2001:db8:7::/64 drop
     }
 }
 EOF
@@ -188,11 +235,15 @@ printf 'nameserver %s\noptions timeout:5 attempts:2\n' "$DEADDNS" > "/etc/netns/
 hr=(--host-record="r1.$DOMAIN,$R1_IN" --host-record="r2.$DOMAIN,$R2_IN"
     --host-record="r3.$DOMAIN,$R3_IN" --host-record="target.$DOMAIN,$TARGET"
     --host-record="multi.$DOMAIN,$MULTI1" --host-record="multi.$DOMAIN,$MULTI2"
-    --host-record="$LONGNAME,$LONGADDR")
+    --host-record="$LONGNAME,$LONGADDR"
+    --host-record="r1-6.$DOMAIN,$R1_IN6" --host-record="r2-6.$DOMAIN,$R2_IN6"
+    --host-record="r3-6.$DOMAIN,$R3_IN6" --host-record="target6.$DOMAIN,$TARGET6"
+    --host-record="dual.$DOMAIN,$DUAL4,$DUAL6")
 ( in_ns "$P-target" dnsmasq --keep-in-foreground --conf-file=/dev/null --no-resolv --no-hosts \
     --no-poll --listen-address="$TARGET" --bind-interfaces --port=53 --user=root \
     --pid-file="$TMP/dnsmasq.pid" --log-facility="$TMP/dnsmasq.log" \
     --local="/$DOMAIN/" --local=/18.198.in-addr.arpa/ --local=/19.198.in-addr.arpa/ \
+    --local=/8.b.d.0.1.0.0.2.ip6.arpa/ \
     --local=/#/ "${hr[@]}" & )
 ok=0
 for i in $(seq 1 50); do  # up to 5 s for the server to answer
@@ -200,6 +251,12 @@ for i in $(seq 1 50); do  # up to 5 s for the server to answer
     sleep 0.1
 done
 [ $ok -eq 1 ] || { cat "$TMP/dnsmasq.log" >&2; fail "dnsmasq does not answer"; }
+
+# The first neighbour solicitation on a fresh link can go unanswered, which
+# costs a second; pay it here rather than in a test's first IPv6 request.
+for a in "$TARGET6" "$DUAL6"; do
+    x in_ns "$P-client" ping -6 -n -q -c 1 -W 3 "$a" >/dev/null
+done
 
 # ---------------------------------------------------------------- responder
 if [ -n "$RESPONDER" ]; then
@@ -234,6 +291,14 @@ in_ns "$P-client" env QT_QPA_PLATFORM=offscreen \
     LAB_RESPONDER_OTHERSEQ_ERROR_ADDR="$RESP_NET.9" \
     LAB_RESPONDER_DELAY50_ADDR="$RESP_NET.50" \
     LAB_RESPONDER_DELAY26_ADDR="$RESP_NET.26" LAB_RESPONDER_DELAY28_ADDR="$RESP_NET.28" \
+    LAB_CLIENT6_ADDR="$CLIENT6" LAB_TARGET6_ADDR="$TARGET6" LAB_TARGET6_NAME="target6.$DOMAIN" \
+    LAB_R1_6_ADDR="$R1_IN6" LAB_R2_6_ADDR="$R2_IN6" LAB_R3_6_ADDR="$R3_IN6" \
+    LAB_R1_6_NAME="r1-6.$DOMAIN" LAB_R2_6_NAME="r2-6.$DOMAIN" LAB_R3_6_NAME="r3-6.$DOMAIN" \
+    LAB_DUAL_NAME="dual.$DOMAIN" LAB_DUAL4_ADDR="$DUAL4" LAB_DUAL6_ADDR="$DUAL6" \
+    LAB_REJECT6_NOROUTE_ADDR=2001:db8:6::1 LAB_REJECT6_ADMIN_ADDR=2001:db8:6::2 \
+    LAB_REJECT6_ADDR_ADDR=2001:db8:6::3 LAB_REJECT6_PORT_ADDR=2001:db8:6::4 \
+    LAB_REJECT6_POLICY_ADDR=2001:db8:6::5 LAB_REJECT6_ROUTE_ADDR=2001:db8:6::6 \
+    LAB_NDFAIL6_ADDR="$NDFAIL6" LAB_SILENT6_ADDR="$SILENT6" LAB_LOOP6_ADDR="$LOOP6" \
     "$@" &
 # In the background, so that a signal reaches the trap at once and not only
 # when the program ends; teardown ends the program with its namespace.

@@ -16,7 +16,7 @@ class Keys : public LoadedWindow {
 protected:
     void SetUp() override {
         LoadedWindow::SetUp();
-        h.sockets.hosts["target.lab"] = {fake::addr(198, 18, 3, 2)};
+        h.sockets.hosts["target.lab"] = {fake::address(198, 18, 3, 2)};
         w.txtPackets->setText("1");
         w.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&w));

@@ -19,8 +19,8 @@ class Cells : public LoadedWindow {
 protected:
     void SetUp() override {
         LoadedWindow::SetUp();
-        h.sockets.hosts["target.lab"] = {fake::addr(198, 18, 3, 2)};
-        h.sockets.hosts[QByteArray(kLongName)] = {fake::addr(198, 18, 3, 3)};
+        h.sockets.hosts["target.lab"] = {fake::address(198, 18, 3, 2)};
+        h.sockets.hosts[QByteArray(kLongName)] = {fake::address(198, 18, 3, 3)};
     }
     static constexpr const char* kLongName =
         "a-rather-long-host-name-that-no-column-of-this-list-can-hold.subdomain.packetscopia.lab";

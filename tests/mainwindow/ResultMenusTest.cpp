@@ -298,13 +298,15 @@ TEST_F(PingTotals, ABranchMadeAgainByATabSwitchCountsOnlyItsOwnLines) {
 }
 
 TEST_F(PingTotals, TraceLookupAndUnknownNameCarryNone) {
-    h.sockets.hosts["gw.lab"] = {fake::addr(198, 18, 0, 5)};
+    h.sockets.hosts["gw.lab"] = {fake::address(198, 18, 0, 5)};
     struct Case {
         const char* what;
         int tab;
         const char* host;
+        const char* toolTip;  // a lookup's line lists the name's addresses instead
     };
-    for (const Case c : {Case{"trace", 2, "gw.lab"}, Case{"lookup", 3, "gw.lab"}, Case{"unknown name", 1, "no.lab"}}) {
+    for (const Case c : {Case{"trace", 2, "gw.lab", ""}, Case{"lookup", 3, "gw.lab", "Addresses: 198.18.0.5"},
+                         Case{"unknown name", 1, "no.lab", ""}}) {
         SCOPED_TRACE(c.what);
         w.TabStrip1->setCurrentIndex(c.tab - 1);
         w.Option1[0]->click();
@@ -312,7 +314,7 @@ TEST_F(PingTotals, TraceLookupAndUnknownNameCarryNone) {
         h.icmp.outcomes = {reply(0, 4)};
         w.btnExecute->click();
         ASSERT_EQ(w.TreeView1->topLevelItemCount(), 1);
-        EXPECT_TRUE(tooltip(0).isEmpty()) << tooltip(0).toStdString();
+        EXPECT_EQ(tooltip(0).toStdString(), c.toolTip);
     }
 }
 

@@ -5,7 +5,9 @@
 #include "mainwindow/QtHistoryTree.h"
 #include "mainwindow/QtResultList.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -78,6 +80,34 @@ TEST(HistoryTreeWidget, ClearEmptiesViewAndIndex) {
     EXPECT_EQ(h.treeView().topLevelItemCount(), 0);
     EXPECT_FALSE(h.tree().contains("a1"));
     EXPECT_TRUE(h.tree().addTopLevel("a1", "A1 as target"));
+}
+
+// A line's tooltip is built when the view asks for it, every time it asks,
+// and goes with its line.
+TEST(HistoryTreeWidget, ToolTipIsBuiltWhenTheViewAsksForIt) {
+    Window h;
+    h.w.show();
+    h.tree().addTopLevel("a", "A");
+    h.tree().addChild("a", "a1", "A1");
+    int builds = 0;
+    EXPECT_TRUE(h.tree().setToolTip("a", [&builds] { return QStringLiteral("built %1").arg(++builds); }));
+    EXPECT_FALSE(h.tree().setToolTip("missing", [] { return QStringLiteral("x"); }));
+    EXPECT_EQ(builds, 0);
+
+    QTreeWidget& view = h.treeView();
+    const QModelIndex index = view.model()->index(0, 0);
+    const QPoint at = view.visualRect(index).center();
+    QHelpEvent ask(QEvent::ToolTip, at, view.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view.viewport(), &ask);
+    EXPECT_EQ(builds, 1);
+    EXPECT_EQ(view.model()->data(index, Qt::ToolTipRole).toString(), "built 2");
+    // Its line alone has it.
+    EXPECT_FALSE(view.model()->data(view.model()->index(0, 0, index), Qt::ToolTipRole).isValid());
+
+    h.tree().remove("a");
+    h.tree().addTopLevel("a", "A again");
+    EXPECT_FALSE(view.model()->data(view.model()->index(0, 0), Qt::ToolTipRole).isValid());
+    EXPECT_EQ(builds, 2);
 }
 
 TEST(ResultListWidget, ColumnsRebuiltWithTheirWidthsRowsKept) {

@@ -6,6 +6,7 @@ namespace {
 
 using ps::Field;
 using ps::fake::addr;
+using ps::fake::address;
 using ps::fake::Harness;
 
 const QString kMarker = QStringLiteral("?.?.?.?");
@@ -54,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(GetHostByName, ResolvesTwiceAndUsesTheFirstAddress) {
     Harness h;
-    h.sockets.hosts["multi.lab"] = {addr(10, 0, 0, 1), addr(10, 0, 0, 2), addr(10, 0, 0, 3)};
+    h.sockets.hosts["multi.lab"] = {address(10, 0, 0, 1), address(10, 0, 0, 2), address(10, 0, 0, 3)};
     h.fields.texts[Field::Host] = QStringLiteral("multi.lab");
 
     h.diag.names.vbGetHostByName();
@@ -66,9 +67,9 @@ TEST(GetHostByName, ResolvesTwiceAndUsesTheFirstAddress) {
 
 TEST(GetHostByName, ReadsTheEntryOfTheSecondCall) {
     Harness h;
-    h.sockets.hosts["gw"] = {addr(10, 0, 0, 1)};
+    h.sockets.hosts["gw"] = {address(10, 0, 0, 1)};
     h.sockets.onLookup = [&](const QByteArray&) {
-        if (h.sockets.lookedUp.size() == 2) h.sockets.hosts["gw"] = {addr(10, 9, 9, 9)};
+        if (h.sockets.lookedUp.size() == 2) h.sockets.hosts["gw"] = {address(10, 9, 9, 9)};
     };
     h.fields.texts[Field::Host] = QStringLiteral("gw");
 
@@ -80,7 +81,7 @@ TEST(GetHostByName, ReadsTheEntryOfTheSecondCall) {
 
 TEST(GetHostByName, HighBytesShowUnsigned) {
     Harness h;
-    h.sockets.hosts["big"] = {addr(200, 255, 0, 128)};
+    h.sockets.hosts["big"] = {address(200, 255, 0, 128)};
     h.fields.texts[Field::Host] = QStringLiteral("big");
     h.diag.names.vbGetHostByName();
     EXPECT_EQ(h.fields.texts[Field::IP], QStringLiteral("200.255.0.128"));
@@ -117,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FailureCase{"no_entry", [](ps::fake::Sockets&) {}, 1},
                       FailureCase{"second_call_fails",
                                   [](ps::fake::Sockets& s) {
-                                      s.hosts["gw"] = {addr(10, 0, 0, 9)};
+                                      s.hosts["gw"] = {address(10, 0, 0, 9)};
                                       s.failFromCall["gw"] = 2;
                                   },
                                   2},
@@ -126,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(GetHostByName, FailureAfterSuccessKeepsTheEarlierTarget) {
     Harness h;
-    h.sockets.hosts["gw"] = {addr(10, 0, 0, 1)};
+    h.sockets.hosts["gw"] = {address(10, 0, 0, 1)};
     h.fields.texts[Field::Host] = QStringLiteral("gw");
     h.diag.names.vbGetHostByName();
     ASSERT_EQ(h.state().TargetAddress, addr(10, 0, 0, 1));

@@ -80,6 +80,110 @@ TEST(IcmpParse, RawPacketsTable) {
     }
 }
 
+const Address kClient6 = ip6("2001:db8:1::2");
+const Address kTarget6 = ip6("2001:db8:4::2");
+const Address kRouter6 = ip6("2001:db8:2::2");
+const icmp::Expected6 kExpected6{kTarget6, kId, kSeq};
+
+Packet request6(std::uint16_t id = kId, std::uint16_t seq = kSeq, const Address& dst = kTarget6) {
+    return ipv6(kClient6, dst, 64, IPPROTO_ICMPV6, icmp6Message(128, 0, id, seq, bytes("abcdefghijklmnopqrstuvwabcdefghi")));
+}
+Packet reply6(std::uint16_t id = kId, std::uint16_t seq = kSeq) {
+    return icmp6Message(129, 0, id, seq, bytes("abcdefghijklmnopqrstuvwabcdefghi"));
+}
+
+struct Raw6Case {
+    std::string name;
+    std::function<Packet()> message;
+    Address from;
+    bool ours;
+    std::int32_t status = 0;
+    std::size_t dataSize = 0;
+};
+
+// The same rules as for IPv4 over a raw ICMPv6 socket, which hands over the
+// ICMPv6 message without the IPv6 header.
+TEST(IcmpParse, RawIcmp6MessagesTable) {
+    const std::vector<Raw6Case> cases = {
+        {"echo reply", [] { return reply6(); }, kTarget6, true, 0, 32},
+        {"echo reply without data", [] { return icmp6Message(129, 0, kId, kSeq, {}); }, kTarget6, true, 0, 0},
+        {"echo reply from the target's link-local zone", [] { return reply6(); }, ip6("2001:db8:4::2", 3), true, 0, 32},
+        {"shorter than a header", [] { return Packet{129, 0, 0, 0}; }, kTarget6, false},
+        {"wrong identifier", [] { return reply6(kId + 1); }, kTarget6, false},
+        {"wrong sequence (a late reply)", [] { return reply6(kId, kSeq - 1); }, kTarget6, false},
+        {"foreign source", [] { return reply6(); }, ip6("2001:db8:8::250"), false},
+        {"the target's IPv4-mapped address is another host", [] { return reply6(); }, ip6("::ffff:198.18.4.2"), false},
+        {"echo request", [] { return icmp6Message(128, 0, kId, kSeq, {}); }, kTarget6, false},
+        {"hop limit exceeded quoting our request", [] { return icmp6Error(3, 0, request6()); }, kRouter6, true, 11013},
+        {"reassembly time exceeded", [] { return icmp6Error(3, 1, request6()); }, kRouter6, true, 11014},
+        {"no route", [] { return icmp6Error(1, 0, request6()); }, kRouter6, true, 11002},
+        {"administratively prohibited", [] { return icmp6Error(1, 1, request6()); }, kRouter6, true, 11003},
+        {"address unreachable", [] { return icmp6Error(1, 3, request6()); }, kRouter6, true, 11003},
+        {"port unreachable", [] { return icmp6Error(1, 4, request6()); }, kTarget6, true, 11005},
+        {"packet too big", [] { return icmp6Error(2, 0, request6()); }, kRouter6, true, 11009},
+        {"parameter problem", [] { return icmp6Error(4, 0, request6()); }, kRouter6, true, 11015},
+        {"error quoting another protocol", [] { auto r = request6(); r[6] = IPPROTO_UDP; return icmp6Error(3, 0, r); }, kRouter6, false},
+        {"error quoting an IPv4 packet", [] { auto r = request6(); r[0] = 0x45; return icmp6Error(3, 0, r); }, kRouter6, false},
+        {"error quoting another identifier", [] { return icmp6Error(3, 0, request6(kId + 1)); }, kRouter6, false},
+        {"error quoting another sequence", [] { return icmp6Error(3, 0, request6(kId, kSeq + 1)); }, kRouter6, false},
+        {"error quoting another destination", [] { return icmp6Error(3, 0, request6(kId, kSeq, ip6("2001:db8:4::3"))); }, kRouter6, false},
+        {"error quoting an echo reply", [] { return icmp6Error(3, 0, ipv6(kTarget6, kClient6, 64, IPPROTO_ICMPV6, reply6())); }, kRouter6, false},
+        {"error with the quote cut short", [] { auto r = request6(); r.resize(44); return icmp6Error(3, 0, r); }, kRouter6, false},
+        {"redirect quoting our request", [] { return icmp6Error(137, 0, request6()); }, kRouter6, false},
+        {"neighbour advertisement", [] { return icmp6Error(136, 0, request6()); }, kRouter6, false},
+        {"an IPv4 source", [] { return reply6(); }, Address::v4(kTarget), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Packet m = c.message();
+        auto a = icmp::parseIcmp6(m, c.from, 61, kExpected6, icmp::Socket6::Raw);
+        ASSERT_EQ(a.has_value(), c.ours);
+        if (!c.ours) continue;
+        EXPECT_EQ(a->status, c.status);
+        EXPECT_EQ(a->source, c.from);
+        EXPECT_EQ(a->hopLimit, 61);
+        EXPECT_EQ(a->dataSize, c.dataSize);
+        ASSERT_LE(a->dataOffset + a->dataSize, m.size());
+    }
+}
+
+TEST(IcmpParse, DatagramIcmp6RepliesTable) {
+    struct Case {
+        const char* name;
+        Packet icmp;
+        Address from;
+        bool ours;
+    } cases[] = {
+        {"our reply", icmp6Message(129, 0, 0x4321, kSeq, bytes("abcdefgh")), kTarget6, true},
+        {"the kernel's identifier is not checked", icmp6Message(129, 0, 1, kSeq, bytes("ab")), kTarget6, true},
+        {"late reply to an earlier request", icmp6Message(129, 0, 0x4321, kSeq - 1, bytes("ab")), kTarget6, false},
+        {"reply from another host", icmp6Message(129, 0, 0x4321, kSeq, bytes("ab")), ip6("2001:db8:8::250"), false},
+        {"shorter than a header", Packet{129, 0, 0, 0}, kTarget6, false},
+        {"not an echo reply", icmp6Message(128, 0, 0x4321, kSeq, bytes("ab")), kTarget6, false},
+        // Errors of a datagram socket come on its error queue only.
+        {"an error in the ordinary queue", icmp6Error(3, 0, request6()), kRouter6, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto a = icmp::parseIcmp6(c.icmp, c.from, 61, kExpected6, icmp::Socket6::Datagram);
+        ASSERT_EQ(a.has_value(), c.ours);
+        if (c.ours) {
+            EXPECT_EQ(a->status, 0);
+            EXPECT_EQ(a->source, kTarget6);
+            EXPECT_EQ(a->hopLimit, 61);
+            EXPECT_EQ(a->dataOffset, 8u);
+            EXPECT_EQ(a->dataSize, c.icmp.size() - 8);
+        }
+    }
+}
+
+TEST(IcmpParse, EchoToTheUnspecifiedIPv6AddressIsAnsweredFromLoopback) {
+    const icmp::Expected6 toAny{ip6("::"), kId, kSeq};
+    EXPECT_TRUE(icmp::parseIcmp6(reply6(), ip6("::1"), 64, toAny, icmp::Socket6::Raw));
+    EXPECT_FALSE(icmp::parseIcmp6(reply6(), kTarget6, 64, toAny, icmp::Socket6::Raw));
+    EXPECT_FALSE(icmp::parseIcmp6(reply6(), ip6("::1"), 64, kExpected6, icmp::Socket6::Raw));
+}
+
 TEST(IcmpParse, RawReplyPointsAtTheEchoedData) {
     Packet p = reply(61);
     auto a = icmp::parseRawPacket(p, kExpected);
@@ -226,6 +330,37 @@ TEST(IcmpParse, ControlMessagesGiveTtlStampAndError) {
     EXPECT_EQ(*a.offender, kRouter);
 }
 
+struct ErrorRecord6 {
+    sock_extended_err ee{};
+    sockaddr_in6 offender{};
+};
+
+ErrorRecord6 icmp6Err(std::uint8_t type, std::uint8_t code, const Address& from) {
+    ErrorRecord6 r;
+    r.ee.ee_errno = EHOSTUNREACH;
+    r.ee.ee_origin = SO_EE_ORIGIN_ICMP6;
+    r.ee.ee_type = type;
+    r.ee.ee_code = code;
+    r.offender.sin6_family = AF_INET6;
+    std::memcpy(&r.offender.sin6_addr, from.bytes().data(), 16);
+    return r;
+}
+
+TEST(IcmpParse, Ipv6ControlMessagesGiveHopLimitAndError) {
+    int hops = 62;
+    auto control =
+        ControlBuilder{}.add(SOL_IPV6, IPV6_HOPLIMIT, hops).add(SOL_IPV6, IPV6_RECVERR, icmp6Err(3, 0, kRouter6)).bytes;
+    auto a = icmp::parseControl(control);
+    ASSERT_TRUE(a.ttl);
+    EXPECT_EQ(*a.ttl, 62);
+    EXPECT_TRUE(a.hasError);
+    EXPECT_EQ(a.errOrigin, SO_EE_ORIGIN_ICMP6);
+    EXPECT_EQ(a.errType, 3);
+    ASSERT_TRUE(a.offender6);
+    EXPECT_EQ(*a.offender6, kRouter6);
+    EXPECT_FALSE(a.offender);
+}
+
 TEST(IcmpParse, ControlMessageLongerThanTheBufferStopsTheWalk) {
     int ttl = 63;
     auto control = ControlBuilder{}.add(SOL_IP, IP_TTL, ttl).bytes;
@@ -275,6 +410,62 @@ TEST(IcmpParse, QueuedErrorsTable) {
         EXPECT_EQ(a->ttl, 62);
         EXPECT_EQ(a->dataSize, 0u);
     }
+}
+
+TEST(IcmpParse, QueuedIcmp6ErrorsTable) {
+    Packet ourQuote = icmp6Message(128, 0, 0x4321, kSeq, bytes("abcdefgh"));
+    Packet otherSeq = icmp6Message(128, 0, 0x4321, kSeq + 1, bytes("abcdefgh"));
+    auto localErr = icmp6Err(1, 3, kRouter6);
+    localErr.ee.ee_origin = SO_EE_ORIGIN_LOCAL;
+    auto v4Origin = icmp6Err(1, 3, kRouter6);
+    v4Origin.ee.ee_origin = SO_EE_ORIGIN_ICMP;
+    auto noOffender = icmp6Err(1, 3, kRouter6);
+    noOffender.offender.sin6_family = AF_UNSPEC;
+    struct Case {
+        const char* name;
+        ErrorRecord6 err;
+        Packet quoted;
+        std::optional<Address> original;
+        std::optional<std::int32_t> status;  // none: not ours
+    } cases[] = {
+        {"hop limit exceeded from a router", icmp6Err(3, 0, kRouter6), ourQuote, kTarget6, 11013},
+        {"address unreachable", icmp6Err(1, 3, kRouter6), ourQuote, kTarget6, 11003},
+        {"administratively prohibited", icmp6Err(1, 1, kRouter6), ourQuote, kTarget6, 11003},
+        {"reject route", icmp6Err(1, 6, kRouter6), ourQuote, kTarget6, 11003},
+        {"port unreachable from the target", icmp6Err(1, 4, kTarget6), ourQuote, kTarget6, 11005},
+        {"the original destination not given", icmp6Err(3, 0, kRouter6), ourQuote, std::nullopt, 11013},
+        {"about an earlier request", icmp6Err(3, 0, kRouter6), otherSeq, kTarget6, std::nullopt},
+        {"about another destination", icmp6Err(3, 0, kRouter6), ourQuote, ip6("2001:db8:4::3"), std::nullopt},
+        {"a local error", localErr, ourQuote, kTarget6, std::nullopt},
+        {"an IPv4 origin", v4Origin, ourQuote, kTarget6, std::nullopt},
+        {"no offender address", noOffender, ourQuote, kTarget6, std::nullopt},
+        {"a redirect", icmp6Err(137, 0, kRouter6), ourQuote, kTarget6, std::nullopt},
+        {"quote too short", icmp6Err(3, 0, kRouter6), Packet{128, 0, 0, 0}, kTarget6, std::nullopt},
+        {"quote of an echo reply", icmp6Err(3, 0, kRouter6), icmp6Message(129, 0, 0x4321, kSeq, {}), kTarget6, std::nullopt},
+    };
+    int hops = 62;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto control = ControlBuilder{}.add(SOL_IPV6, IPV6_HOPLIMIT, hops).add(SOL_IPV6, IPV6_RECVERR, c.err).bytes;
+        auto a = icmp::parseQueuedError6(icmp::parseControl(control), c.quoted, c.original, kExpected6);
+        ASSERT_EQ(a.has_value(), c.status.has_value());
+        if (!a) continue;
+        EXPECT_EQ(a->status, *c.status);
+        EXPECT_EQ(a->source, c.err.ee.ee_type == 1 && c.err.ee.ee_code == 4 ? kTarget6 : kRouter6);
+        EXPECT_EQ(a->hopLimit, 62);
+        EXPECT_EQ(a->dataSize, 0u);
+    }
+}
+
+TEST(IcmpParse, Icmp6EchoRequestCarriesIdentifierSequenceAndPayload) {
+    Packet payload = bytes("abcdefghijklmnopqrstuvwabcdefghi");
+    auto m = icmp::echoRequest6(0xbeef, 0x0007, payload);
+    ASSERT_EQ(m.size(), 8 + payload.size());
+    EXPECT_EQ(m[0], 128);
+    EXPECT_EQ(m[1], 0);
+    EXPECT_EQ((m[4] << 8 | m[5]), 0xbeef);
+    EXPECT_EQ((m[6] << 8 | m[7]), 0x0007);
+    EXPECT_TRUE(std::equal(payload.begin(), payload.end(), m.begin() + 8));
 }
 
 TEST(IcmpParse, EchoRequestCarriesIdentifierSequencePayloadAndChecksum) {

@@ -37,6 +37,45 @@ TEST(LinuxSockets, InetAddrIsTheCLibrarys) {
     EXPECT_EQ(s.inetAddr("abc"), 0xffffffffu);
 }
 
+// inet_aton tells "255.255.255.255" from a rejected text; numeric IPv6 texts
+// need no resolver.
+TEST(LinuxSockets, NumericTextsTable) {
+    LinuxSockets s;
+    EXPECT_TRUE(s.inetAton("255.255.255.255"));
+    EXPECT_TRUE(s.inetAton("10.1"));
+    EXPECT_FALSE(s.inetAton("abc"));
+    EXPECT_FALSE(s.inetAton("::1"));
+    struct Case {
+        const char* text;
+        const char* address;  // none: no IPv6 literal
+        std::uint32_t scope;
+    } cases[] = {
+        {"::1", "::1", 0},
+        {"2001:DB8::1", "2001:db8::1", 0},
+        {"::ffff:198.18.4.2", "::ffff:198.18.4.2", 0},
+        {"fe80::1%1", "fe80::1", 1},
+        {"fe80::1%lo", "fe80::1", 1},
+        {"198.18.4.2", nullptr, 0},
+        {" ::1", nullptr, 0},
+        {"::1 ", nullptr, 0},
+        {"localhost", nullptr, 0},
+        {"", nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Address a = s.ipv6Literal(c.text);
+        if (!c.address) {
+            EXPECT_TRUE(a.isNone());
+            continue;
+        }
+        Address::V6Bytes b{};
+        ASSERT_EQ(inet_pton(AF_INET6, c.address, b.data()), 1);
+        EXPECT_EQ(a, Address::v6(b, c.scope));
+    }
+    EXPECT_EQ(s.zoneName(1), "lo");
+    EXPECT_EQ(s.zoneName(0), "");
+}
+
 TEST(LinuxSockets, NameBufferEndsAtItsFirstNul) {
     // A numeric name needs no resolver traffic.
     LinuxSockets s;
@@ -45,7 +84,7 @@ TEST(LinuxSockets, NameBufferEndsAtItsFirstNul) {
     auto r = s.getHostByName(buffer);
     ASSERT_TRUE(r);
     ASSERT_EQ(r->size(), 1u);
-    EXPECT_EQ(r->front(), ::inet_addr("127.0.0.9"));
+    EXPECT_EQ(r->front(), Address::v4(::inet_addr("127.0.0.9")));
 }
 
 TEST(LinuxReverseLookup, TextThatIsNoAddressGivesEmpty) {

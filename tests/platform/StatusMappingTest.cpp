@@ -40,6 +40,42 @@ TEST(StatusMapping, NamedErrorsTable) {
     }
 }
 
+TEST(StatusMapping, Icmp6ErrorsTable) {
+    struct Case {
+        const char* name;
+        std::uint8_t type, code;
+        std::int32_t status;
+    } cases[] = {
+        {"hop limit exceeded in transit", 3, 0, 11013},
+        {"fragment reassembly time exceeded", 3, 1, 11014},
+        {"no route to destination", 1, 0, 11002},
+        {"beyond scope of source address", 1, 2, 11002},
+        {"administratively prohibited", 1, 1, 11003},
+        {"source address failed policy", 1, 5, 11003},
+        {"reject route", 1, 6, 11003},
+        {"address unreachable", 1, 3, 11003},
+        {"port unreachable", 1, 4, 11005},
+        {"unreachable with a code no one defined", 1, 200, 11003},
+        {"packet too big", 2, 0, 11009},
+        {"parameter problem, erroneous header field", 4, 0, 11015},
+        {"parameter problem, unrecognized next header", 4, 1, 11015},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = icmp::statusFor6(c.type, c.code);
+        ASSERT_TRUE(s);
+        EXPECT_EQ(*s, c.status);
+    }
+}
+
+TEST(StatusMapping, Icmp6MessagesThatAnswerNothingHaveNoStatus) {
+    // Echo request and reply, the listener messages, neighbour discovery.
+    for (std::uint8_t type : {0, 128, 129, 130, 133, 134, 135, 136, 137, 255}) {
+        SCOPED_TRACE(int(type));
+        EXPECT_FALSE(icmp::statusFor6(type, 0));
+    }
+}
+
 TEST(StatusMapping, MessagesThatAnswerNothingHaveNoStatus) {
     for (std::uint8_t type : {0, 5, 8, 9, 10, 13, 14, 255}) {
         SCOPED_TRACE(int(type));
@@ -51,6 +87,10 @@ TEST(StatusMapping, EveryStatusIsOneTheReplyTextsKnow) {
     const std::set<std::int32_t> known = {11002, 11003, 11004, 11005, 11009, 11012, 11013, 11014, 11015, 11016};
     for (const auto& e : icmp::statusTable()) {
         SCOPED_TRACE(std::to_string(e.type) + "/" + std::to_string(e.code));
+        EXPECT_TRUE(known.count(e.status));
+    }
+    for (const auto& e : icmp::statusTable6()) {
+        SCOPED_TRACE("ICMPv6 " + std::to_string(e.type) + "/" + std::to_string(e.code));
         EXPECT_TRUE(known.count(e.status));
     }
 }

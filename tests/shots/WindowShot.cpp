@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
     w.show();
     // A ping run of the lab's target, answered by the fake network.
     w.txtHost->setText(QStringLiteral("target.lab"));
-    h.sockets.hosts["target.lab"] = {ps::fake::addr(198, 18, 3, 2)};
+    h.sockets.hosts["target.lab"] = {ps::fake::address(198, 18, 3, 2)};
     h.reverse.names["198.18.3.2"] = "target.lab";
     for (int i = 0; i < 5; ++i) h.icmp.outcomes.push_back(ps::fake::EchoOutcome::reply(198, 18, 3, 2, 0, 1 + i % 3, 32, 61));
     w.btnExecute->click();

@@ -196,7 +196,7 @@ TEST(RealRunClosed, StopsAtTheNextYieldAndClosesWhatItOpened) {
         w->TabStrip1->setCurrentIndex(c.tab - 1);
         w->txtHost->setText("target.lab");
         w->txtPackets->setText("5");
-        h.sockets.hosts["target.lab"] = {fake::addr(198, 18, 3, 2)};
+        h.sockets.hosts["target.lab"] = {fake::address(198, 18, 3, 2)};
         // Each trace hop answers as a router on the way, so the trace goes on.
         for (int i = 0; i < 20; ++i)
             h.icmp.outcomes.push_back(c.tab == 1 ? fake::EchoOutcome::reply(198, 18, 3, 2, 0, 1, 32, 61)

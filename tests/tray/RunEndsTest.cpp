@@ -48,7 +48,7 @@ TEST_F(RunEnds, ExecuteAndCursorComeBack) {
         SCOPED_TRACE(c.how);
         h.yield.onYield = {};
         h.sockets.grantedVersion = 257;
-        h.sockets.hosts["target.lab"] = {fake::addr(198, 18, 3, 2)};
+        h.sockets.hosts["target.lab"] = {fake::address(198, 18, 3, 2)};
         if (!life->mainWindow()) notify(tray::kLeftButtonUp);
         QPointer<MainWindow> w = life->mainWindow();
         ASSERT_FALSE(w.isNull());

@@ -72,7 +72,7 @@ enum class Reason : std::uint16_t {
     Ttl = 3,          // outside 1..255
     Payload = 4,      // more than kMaxPayload bytes
     Timeout = 5,      // outside kMinTimeoutMs..kMaxTimeoutMs
-    Unsupported = 6,  // a family the helper cannot send yet
+    Unsupported = 6,  // a family the helper has no socket for
     SendFailed = 7,   // the kernel refused it
 };
 

@@ -66,6 +66,9 @@ struct Ancillary {
     std::uint8_t errType = 0;
     std::uint8_t errCode = 0;
     std::optional<std::uint32_t> offender;      // SO_EE_OFFENDER, network byte order
+    // The same from an IPv6 socket: IPV6_HOPLIMIT lands in `ttl`, an
+    // IPV6_RECVERR record in the error fields, its offender here.
+    std::optional<Address> offender6;
 };
 Ancillary parseControl(Bytes control);
 
@@ -75,8 +78,51 @@ std::optional<Answer> parseQueuedError(const Ancillary& control, Bytes quoted,
                                        std::optional<std::uint32_t> originalDestination,
                                        const Expected& expected);
 
+// ICMPv6. Raw and datagram sockets alike hand over the ICMPv6 message
+// alone; its source comes from msg_name, its hop limit from IPV6_HOPLIMIT.
+// The kernel checks ICMPv6 checksums (they cover a pseudo-header that only
+// it knows in full), and fills ours in when it sends.
+
+struct Expected6 {
+    Address destination;            // IPv6
+    std::uint16_t identifier = 0;   // raw sockets only: datagram sockets get the kernel's
+    std::uint16_t sequence = 0;
+};
+
+struct Answer6 {
+    Address source;
+    std::int32_t status = 0;
+    std::uint8_t hopLimit = 0;      // of the packet that answered
+    std::size_t dataOffset = 0;     // echoed data inside the parsed message
+    std::size_t dataSize = 0;
+    bool operator==(const Answer6&) const = default;
+};
+
+std::span<const StatusEntry> statusTable6();
+// The status for an ICMPv6 error type and code; none for messages that
+// answer nothing (echo requests, neighbour discovery, ...).
+std::optional<std::int32_t> statusFor6(std::uint8_t type, std::uint8_t code);
+
+// An ICMPv6 echo request: type 128, identifier, sequence, payload; the
+// checksum is left to the kernel.
+std::vector<std::uint8_t> echoRequest6(std::uint16_t identifier, std::uint16_t sequence, Bytes payload);
+
+enum class Socket6 { Raw, Datagram };
+// One ICMPv6 message as a socket of `kind` delivered it. A raw socket sees
+// every host's traffic: the identifier must be ours, and an error must quote
+// our request (IPv6 header and echo header). A datagram socket gets only
+// echo replies to its own identifier; its errors come on the error queue.
+std::optional<Answer6> parseIcmp6(Bytes icmp, const Address& from, std::uint8_t hopLimit,
+                                  const Expected6& expected, Socket6 kind);
+
+// One message of an IPv6 datagram socket's error queue, as parseQueuedError.
+std::optional<Answer6> parseQueuedError6(const Ancillary& control, Bytes quoted,
+                                         std::optional<Address> originalDestination,
+                                         const Expected6& expected);
+
 // The answer value of a parsed answer: `parsed` is the buffer it was parsed
 // from; echoed data outside it is cut off.
 EchoAnswer toEchoAnswer(const Answer& answer, Bytes parsed, std::uint32_t roundTripMs);
+EchoAnswer toEchoAnswer(const Answer6& answer, Bytes parsed, std::uint32_t roundTripMs);
 
 }  // namespace ps::icmp

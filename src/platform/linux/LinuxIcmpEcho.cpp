@@ -3,6 +3,7 @@
 #include "platform/linux/IcmpHelperClient.h"
 #include "platform/linux/IcmpParse.h"
 #include "platform/linux/RawIcmp.h"
+#include "platform/linux/SocketAddress.h"
 #include "platform/qt/EventWait.h"
 
 #include <netinet/in.h>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <random>
 
 namespace ps {
@@ -37,6 +39,15 @@ int openDatagram() {
     return fd;
 }
 
+int openDatagram6() {
+    int fd = socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMPV6);
+    if (fd < 0) return -1;
+    enable(fd, SOL_IPV6, IPV6_RECVERR);
+    enable(fd, SOL_IPV6, IPV6_RECVHOPLIMIT);
+    enable(fd, SOL_SOCKET, SO_TIMESTAMPNS);
+    return fd;
+}
+
 std::uint16_t randomWord() {
     static std::mt19937 gen{std::random_device{}()};
     return std::uint16_t(gen());
@@ -51,33 +62,42 @@ LinuxIcmpEcho::~LinuxIcmpEcho() {
     for (auto& [key, s] : sockets_) {
         if (s.fd >= 0) ::close(s.fd);
     }
+    for (auto& [key, s] : sockets6_) ::close(s.fd);
 }
 
-IcmpHandle LinuxIcmpEcho::create() {
+LinuxIcmpEcho::Socket LinuxIcmpEcho::open(bool v6) const {
     const bool datagram = allowed_ == Allowed::Any || allowed_ == Allowed::DatagramThenRaw ||
                           allowed_ == Allowed::DatagramOnly;
     const bool raw = allowed_ == Allowed::Any || allowed_ == Allowed::DatagramThenRaw || allowed_ == Allowed::RawOnly;
-    const bool helper = allowed_ == Allowed::Any || allowed_ == Allowed::HelperOnly;
+    // The helper serves both families through the handle's one process.
+    const bool helper = !v6 && (allowed_ == Allowed::Any || allowed_ == Allowed::HelperOnly);
     Socket s;
+    s.v6 = v6;
     bool goOn = true;  // a failure that a later kind may get round
     if (datagram) {
-        s.fd = openDatagram();
+        s.fd = v6 ? openDatagram6() : openDatagram();
         s.kind = SocketKind::Datagram;
         goOn = s.fd >= 0 || fallsBackToRaw(errno);
     }
     if (s.fd < 0 && goOn && raw) {
-        s.fd = icmp::openRaw4();
+        s.fd = v6 ? icmp::openRaw6() : icmp::openRaw4();
         s.kind = SocketKind::Raw;
     }
     if (s.fd < 0 && goOn && helper) {
         s.helper = IcmpHelperClient::start(helperPath_, waits_);
         s.kind = SocketKind::Helper;
-        if (!s.helper) return 0;
+        if (!s.helper) return Socket{};
     } else if (s.fd < 0) {
-        return 0;
+        return Socket{};
     }
     s.identifier = randomWord();
     s.sequence = randomWord();
+    return s;
+}
+
+IcmpHandle LinuxIcmpEcho::create() {
+    Socket s = open(false);
+    if (s.fd < 0 && !s.helper) return 0;
     while (nextKey_ == 0 || sockets_.count(nextKey_)) ++nextKey_;
     IcmpHandle key = nextKey_++;
     sockets_[key] = s;
@@ -94,6 +114,10 @@ int LinuxIcmpEcho::close(IcmpHandle handle) {
         ::close(it->second.fd);
     }
     sockets_.erase(it);
+    if (auto v6 = sockets6_.find(handle); v6 != sockets6_.end()) {
+        ::close(v6->second.fd);
+        sockets6_.erase(v6);
+    }
     return closed;
 }
 
@@ -102,9 +126,29 @@ pid_t LinuxIcmpEcho::helperPid(IcmpHandle handle) const {
     return it == sockets_.end() || !it->second.helper ? -1 : it->second.helper->pid();
 }
 
+LinuxIcmpEcho::Socket* LinuxIcmpEcho::socketFor(IcmpHandle handle, const Address& target) {
+    auto it = sockets_.find(handle);
+    if (it == sockets_.end()) return nullptr;
+    if (target.isV4() || it->second.helper) return &it->second;
+    if (!target.isV6()) return nullptr;
+    auto v6 = sockets6_.find(handle);
+    if (v6 == sockets6_.end()) {
+        // A host without IPv6, or without the right to it, answers nothing.
+        Socket s = open(true);
+        if (s.fd < 0) return nullptr;
+        v6 = sockets6_.emplace(handle, s).first;
+    }
+    return &v6->second;
+}
+
 LinuxIcmpEcho::SocketKind LinuxIcmpEcho::kindOf(IcmpHandle handle) const {
     auto it = sockets_.find(handle);
     return it == sockets_.end() ? SocketKind::None : it->second.kind;
+}
+
+LinuxIcmpEcho::SocketKind LinuxIcmpEcho::kindOf6(IcmpHandle handle) const {
+    auto it = sockets6_.find(handle);
+    return it == sockets6_.end() ? SocketKind::None : it->second.kind;
 }
 
 void LinuxIcmpEcho::drainStale(Socket& s) {
@@ -122,73 +166,79 @@ void LinuxIcmpEcho::drainStale(Socket& s) {
     }
 }
 
-std::optional<EchoAnswer> LinuxIcmpEcho::readOne(Socket& s, bool errorQueue, std::uint32_t destination,
+std::optional<EchoAnswer> LinuxIcmpEcho::readOne(Socket& s, bool errorQueue, const Address& target,
                                                  std::int64_t sentRealNs, std::int64_t sentMonoNs, bool& drained) {
     if (s.kind == SocketKind::Raw && !errorQueue) {
-        return icmp::readRawAnswer(s.fd, buffer_, {destination, s.identifier, s.sequence}, sentRealNs, sentMonoNs,
+        if (s.v6)
+            return icmp::readRawAnswer6(s.fd, buffer_, {target, s.identifier, s.sequence}, sentRealNs, sentMonoNs,
+                                        drained);
+        return icmp::readRawAnswer(s.fd, buffer_, {target.v4(), s.identifier, s.sequence}, sentRealNs, sentMonoNs,
                                    drained);
     }
-    alignas(cmsghdr) std::uint8_t control[512];
-    sockaddr_in from{};
-    iovec iov{buffer_.data(), buffer_.size()};
-    msghdr msg{};
-    msg.msg_name = &from;
-    msg.msg_namelen = sizeof from;
-    msg.msg_iov = &iov;
-    msg.msg_iovlen = 1;
-    msg.msg_control = control;
-    msg.msg_controllen = sizeof control;
-    ssize_t n = recvmsg(s.fd, &msg, MSG_DONTWAIT | (errorQueue ? MSG_ERRQUEUE : 0));
-    const std::int64_t nowMonoNs = clockNs(CLOCK_MONOTONIC);
-    if (n < 0) {
-        // EAGAIN: nothing more; anything else is a pending socket error of a
-        // datagram socket, whose details wait on the error queue.
-        drained = (errno == EAGAIN || errno == EWOULDBLOCK || errorQueue);
-        return std::nullopt;
-    }
-    if (msg.msg_flags & MSG_TRUNC) return std::nullopt;
-    icmp::Bytes data(buffer_.data(), std::size_t(n));
-    icmp::Ancillary anc = icmp::parseControl({control, msg.msg_controllen});
-    icmp::Expected expected{destination, s.identifier, s.sequence};
-    std::optional<icmp::Answer> answer;
-    bool haveName = msg.msg_namelen >= sizeof(sockaddr_in) && from.sin_family == AF_INET;
-    if (errorQueue) {
-        std::optional<std::uint32_t> original;
-        if (haveName) original = from.sin_addr.s_addr;
-        answer = icmp::parseQueuedError(anc, data, original, expected);
-    } else if (haveName) {
-        answer = icmp::parseDatagramReply(data, from.sin_addr.s_addr, anc.ttl.value_or(0), expected);
+    const auto r = icmp::receive(s.fd, buffer_, errorQueue, drained);
+    if (!r) return std::nullopt;
+    // A name of the other family is no name.
+    std::optional<Address> name;
+    if (r->name && r->name->isV6() == s.v6) name = r->name;
+    const icmp::Ancillary& anc = r->control;
+    const icmp::Bytes data = r->data;
+    std::optional<EchoAnswer> answer;
+    if (s.v6) {
+        const icmp::Expected6 expected{target, s.identifier, s.sequence};
+        std::optional<icmp::Answer6> a;
+        if (errorQueue) a = icmp::parseQueuedError6(anc, data, name, expected);
+        else if (name) a = icmp::parseIcmp6(data, *name, anc.ttl.value_or(0), expected, icmp::Socket6::Datagram);
+        if (a) answer = icmp::toEchoAnswer(*a, data, 0);
+    } else {
+        const icmp::Expected expected{target.v4(), s.identifier, s.sequence};
+        std::optional<icmp::Answer> a;
+        if (errorQueue) {
+            std::optional<std::uint32_t> original;
+            if (name) original = name->v4();
+            a = icmp::parseQueuedError(anc, data, original, expected);
+        } else if (name) {
+            a = icmp::parseDatagramReply(data, name->v4(), anc.ttl.value_or(0), expected);
+        }
+        if (a) answer = icmp::toEchoAnswer(*a, data, 0);
     }
     if (!answer) return std::nullopt;
-    return icmp::toEchoAnswer(*answer, data, icmp::roundTripMs(anc, sentRealNs, sentMonoNs, nowMonoNs));
+
+    answer->roundTripMs = icmp::roundTripMs(anc, sentRealNs, sentMonoNs, r->readMonoNs);
+    return answer;
 }
 
 std::optional<EchoAnswer> LinuxIcmpEcho::sendEcho(IcmpHandle handle, const Address& target, std::uint8_t ttl,
                                                   const QByteArray& payload, std::uint32_t timeoutMs) {
-    auto it = sockets_.find(handle);
-    if (it == sockets_.end() || !target.isV4()) return std::nullopt;
-    Socket& s = it->second;
+    Socket* socket = socketFor(handle, target);
+    if (!socket) return std::nullopt;
+    Socket& s = *socket;
     if (s.helper) return s.helper->echo(target, ttl, payload, timeoutMs);
-    const std::uint32_t destination = target.v4();
 
-    // Without our time to live the kernel would send its default: better not at all.
+    // Without our time to live (IPv6: hop limit) the kernel would send its
+    // default: better not at all.
     int ttlValue = ttl;
-    if (setsockopt(s.fd, SOL_IP, IP_TTL, &ttlValue, sizeof ttlValue) != 0) return std::nullopt;
+    if (s.v6 ? setsockopt(s.fd, SOL_IPV6, IPV6_UNICAST_HOPS, &ttlValue, sizeof ttlValue) != 0
+             : setsockopt(s.fd, SOL_IP, IP_TTL, &ttlValue, sizeof ttlValue) != 0)
+        return std::nullopt;
 
     drainStale(s);
     ++s.sequence;
-    auto request = icmp::echoRequest(
-        s.identifier, s.sequence,
-        {reinterpret_cast<const std::uint8_t*>(payload.constData()), std::size_t(payload.size())});
+    const icmp::Bytes data{reinterpret_cast<const std::uint8_t*>(payload.constData()), std::size_t(payload.size())};
+    const auto request = s.v6 ? icmp::echoRequest6(s.identifier, s.sequence, data)
+                              : icmp::echoRequest(s.identifier, s.sequence, data);
     sockaddr_in to{};
     to.sin_family = AF_INET;
-    to.sin_addr.s_addr = destination;
+    to.sin_addr.s_addr = target.v4();
+    const sockaddr_in6 to6 = toSockaddr6(target);
 
     const std::int64_t sentRealNs = clockNs(CLOCK_REALTIME);
     const std::int64_t sentMonoNs = clockNs(CLOCK_MONOTONIC);
     const std::int64_t deadlineNs = sentMonoNs + std::int64_t(timeoutMs) * 1000000;
-    if (sendto(s.fd, request.data(), request.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&to), sizeof to) < 0)
-        return std::nullopt;
+    const ssize_t sent = s.v6 ? sendto(s.fd, request.data(), request.size(), MSG_DONTWAIT,
+                                       reinterpret_cast<const sockaddr*>(&to6), sizeof to6)
+                              : sendto(s.fd, request.data(), request.size(), MSG_DONTWAIT,
+                                       reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    if (sent < 0) return std::nullopt;
 
     for (;;) {
         const std::int64_t left = deadlineNs - clockNs(CLOCK_MONOTONIC);
@@ -213,13 +263,13 @@ std::optional<EchoAnswer> LinuxIcmpEcho::sendEcho(IcmpHandle handle, const Addre
         // Read everything that is there; each message is ours or dropped.
         for (int i = 0; i < 64; ++i) {
             bool drained = false;
-            if (auto a = readOne(s, false, destination, sentRealNs, sentMonoNs, drained)) return a;
+            if (auto a = readOne(s, false, target, sentRealNs, sentMonoNs, drained)) return a;
             if (drained) break;
         }
         if (s.kind == SocketKind::Datagram && (pfd.revents & POLLERR)) {
             for (int i = 0; i < 64; ++i) {
                 bool drained = false;
-                if (auto a = readOne(s, true, destination, sentRealNs, sentMonoNs, drained)) return a;
+                if (auto a = readOne(s, true, target, sentRealNs, sentMonoNs, drained)) return a;
                 if (drained) break;
             }
         }

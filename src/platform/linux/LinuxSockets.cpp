@@ -1,8 +1,10 @@
 #include "platform/linux/LinuxSockets.h"
 
+#include "platform/linux/SocketAddress.h"
 #include "platform/qt/EventWait.h"
 
 #include <arpa/inet.h>
+#include <net/if.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -22,17 +24,28 @@ void copyText(char* to, std::size_t size, const char* text) {
     to[size - 1] = '\0';
 }
 
-// The host's IPv4 addresses, each once, in the resolver's order.
-std::optional<std::vector<std::uint32_t>> addressesOf(const std::string& name) {
+// The host's addresses of both families, each once, in the resolver's
+// order (RFC 6724, as gai.conf tunes it).
+std::optional<std::vector<Address>> addressesOf(const std::string& name) {
     addrinfo hints{};
-    hints.ai_family = AF_INET;
+    hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;  // one entry per address
     addrinfo* list = nullptr;
     if (getaddrinfo(name.c_str(), nullptr, &hints, &list) != 0) return std::nullopt;
-    std::vector<std::uint32_t> addresses;
+    std::vector<Address> addresses;
     for (addrinfo* ai = list; ai != nullptr; ai = ai->ai_next) {
-        if (ai->ai_family != AF_INET || ai->ai_addrlen < sizeof(sockaddr_in)) continue;
-        std::uint32_t a = reinterpret_cast<const sockaddr_in*>(ai->ai_addr)->sin_addr.s_addr;
+        Address a;
+        if (ai->ai_family == AF_INET && ai->ai_addrlen >= sizeof(sockaddr_in)) {
+            sockaddr_in sa;
+            std::memcpy(&sa, ai->ai_addr, sizeof sa);
+            a = fromSockaddr(sa);
+        } else if (ai->ai_family == AF_INET6 && ai->ai_addrlen >= sizeof(sockaddr_in6)) {
+            sockaddr_in6 sa;
+            std::memcpy(&sa, ai->ai_addr, sizeof sa);
+            a = fromSockaddr(sa);
+        } else {
+            continue;
+        }
         if (std::find(addresses.begin(), addresses.end(), a) == addresses.end()) addresses.push_back(a);
     }
     freeaddrinfo(list);
@@ -59,7 +72,7 @@ int LinuxSockets::cleanup() {
     return 0;
 }
 
-std::optional<std::vector<std::uint32_t>> LinuxSockets::getHostByName(const QByteArray& nameBuffer) {
+std::optional<std::vector<Address>> LinuxSockets::getHostByName(const QByteArray& nameBuffer) {
     // The buffer ends at its first NUL; the empty name is this computer's own.
     std::string name(nameBuffer.constData(), qstrnlen(nameBuffer.constData(), std::size_t(nameBuffer.size())));
     if (name.empty()) {
@@ -68,14 +81,27 @@ std::optional<std::vector<std::uint32_t>> LinuxSockets::getHostByName(const QByt
         name = host;
     }
     // The lookup owns its copy of the name: an abandoned one may outlive us.
-    auto lookup = [name]() -> std::optional<std::vector<std::uint32_t>> { return addressesOf(name); };
+    auto lookup = [name]() -> std::optional<std::vector<Address>> { return addressesOf(name); };
     if (!waits_) return lookup();
-    auto found = waits_->call<std::optional<std::vector<std::uint32_t>>>(lookup);
+    auto found = waits_->call<std::optional<std::vector<Address>>>(lookup);
     return found ? *found : std::nullopt;
 }
 
 std::uint32_t LinuxSockets::inetAddr(const QByteArray& text) {
     return ::inet_addr(text.constData());
+}
+
+bool LinuxSockets::inetAton(const QByteArray& text) {
+    in_addr a{};
+    return ::inet_aton(text.constData(), &a) != 0;
+}
+
+Address LinuxSockets::ipv6Literal(const QByteArray& text) { return ps::ipv6Literal(text.constData()); }
+
+QByteArray LinuxSockets::zoneName(std::uint32_t scope) {
+    char name[IF_NAMESIZE] = {};
+    if (scope == 0 || if_indextoname(scope, name) == nullptr) return {};
+    return QByteArray(name);
 }
 
 }  // namespace ps

@@ -11,8 +11,11 @@ class LinuxSockets final : public SocketsLibrary {
 public:
     int startup(std::uint16_t requestedVersion, WsaData& data) override;
     int cleanup() override;
-    std::optional<std::vector<std::uint32_t>> getHostByName(const QByteArray& nameBuffer) override;
+    std::optional<std::vector<Address>> getHostByName(const QByteArray& nameBuffer) override;
     std::uint32_t inetAddr(const QByteArray& text) override;
+    bool inetAton(const QByteArray& text) override;
+    Address ipv6Literal(const QByteArray& text) override;
+    QByteArray zoneName(std::uint32_t scope) override;
 
     int openSessions() const { return sessions_; }
     // Where a lookup waits for the resolver; without one it blocks. An

@@ -1,10 +1,14 @@
 #include "platform/linux/RawIcmp.h"
 
+#include "platform/linux/SocketAddress.h"
+
 #include <linux/icmp.h>
+#include <netinet/icmp6.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace ps::icmp {
 
@@ -26,7 +30,20 @@ int openRaw4() {
     return fd;
 }
 
-int openRaw6() { return socket(AF_INET6, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMPV6); }
+int openRaw6() {
+    int fd = socket(AF_INET6, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMPV6);
+    if (fd < 0) return -1;
+    icmp6_filter filter;
+    ICMP6_FILTER_SETBLOCKALL(&filter);
+    for (int type : {ICMP6_ECHO_REPLY, ICMP6_DST_UNREACH, ICMP6_PACKET_TOO_BIG, ICMP6_TIME_EXCEEDED,
+                     ICMP6_PARAM_PROB})
+        ICMP6_FILTER_SETPASS(type, &filter);
+    setsockopt(fd, IPPROTO_ICMPV6, ICMP6_FILTER, &filter, sizeof filter);
+    int on = 1;
+    setsockopt(fd, SOL_IPV6, IPV6_RECVHOPLIMIT, &on, sizeof on);
+    setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
+    return fd;
+}
 
 std::uint32_t roundTripMs(const Ancillary& control, std::int64_t sentRealNs, std::int64_t sentMonoNs,
                           std::int64_t nowMonoNs) {
@@ -38,27 +55,57 @@ std::uint32_t roundTripMs(const Ancillary& control, std::int64_t sentRealNs, std
     return rttNs < 0 ? 0 : std::uint32_t(rttNs / 1000000);
 }
 
-std::optional<EchoAnswer> readRawAnswer(int fd, std::vector<std::uint8_t>& buffer, const Expected& expected,
-                                        std::int64_t sentRealNs, std::int64_t sentMonoNs, bool& drained) {
+std::optional<Received> receive(int fd, std::vector<std::uint8_t>& buffer, bool errorQueue, bool& drained) {
     alignas(cmsghdr) std::uint8_t control[512];
+    sockaddr_storage from{};
     iovec iov{buffer.data(), buffer.size()};
     msghdr msg{};
+    msg.msg_name = &from;
+    msg.msg_namelen = sizeof from;
     msg.msg_iov = &iov;
     msg.msg_iovlen = 1;
     msg.msg_control = control;
     msg.msg_controllen = sizeof control;
-    const ssize_t n = recvmsg(fd, &msg, MSG_DONTWAIT);
-    const std::int64_t nowMonoNs = clockNs(CLOCK_MONOTONIC);
+    const ssize_t n = recvmsg(fd, &msg, MSG_DONTWAIT | (errorQueue ? MSG_ERRQUEUE : 0));
+    Received r;
+    r.readMonoNs = clockNs(CLOCK_MONOTONIC);
     if (n < 0) {
-        drained = errno == EAGAIN || errno == EWOULDBLOCK;
+        // Anything but EAGAIN is a pending socket error of a datagram
+        // socket, whose details wait on the error queue.
+        drained = errno == EAGAIN || errno == EWOULDBLOCK || errorQueue;
         return std::nullopt;
     }
     if (msg.msg_flags & MSG_TRUNC) return std::nullopt;
-    const Bytes data(buffer.data(), std::size_t(n));
-    const auto answer = parseRawPacket(data, expected);
+    r.data = Bytes(buffer.data(), std::size_t(n));
+    r.control = parseControl({control, msg.msg_controllen});
+    if (msg.msg_namelen >= sizeof(sockaddr_in) && from.ss_family == AF_INET) {
+        sockaddr_in sa;
+        std::memcpy(&sa, &from, sizeof sa);
+        r.name = fromSockaddr(sa);
+    } else if (msg.msg_namelen >= sizeof(sockaddr_in6) && from.ss_family == AF_INET6) {
+        sockaddr_in6 sa;
+        std::memcpy(&sa, &from, sizeof sa);
+        r.name = fromSockaddr(sa);
+    }
+    return r;
+}
+
+std::optional<EchoAnswer> readRawAnswer(int fd, std::vector<std::uint8_t>& buffer, const Expected& expected,
+                                        std::int64_t sentRealNs, std::int64_t sentMonoNs, bool& drained) {
+    const auto r = receive(fd, buffer, false, drained);
+    if (!r) return std::nullopt;
+    const auto answer = parseRawPacket(r->data, expected);
     if (!answer) return std::nullopt;
-    const Ancillary anc = parseControl({control, msg.msg_controllen});
-    return toEchoAnswer(*answer, data, roundTripMs(anc, sentRealNs, sentMonoNs, nowMonoNs));
+    return toEchoAnswer(*answer, r->data, roundTripMs(r->control, sentRealNs, sentMonoNs, r->readMonoNs));
+}
+
+std::optional<EchoAnswer> readRawAnswer6(int fd, std::vector<std::uint8_t>& buffer, const Expected6& expected,
+                                         std::int64_t sentRealNs, std::int64_t sentMonoNs, bool& drained) {
+    const auto r = receive(fd, buffer, false, drained);
+    if (!r || !r->name) return std::nullopt;
+    const auto answer = parseIcmp6(r->data, *r->name, r->control.ttl.value_or(0), expected, Socket6::Raw);
+    if (!answer) return std::nullopt;
+    return toEchoAnswer(*answer, r->data, roundTripMs(r->control, sentRealNs, sentMonoNs, r->readMonoNs));
 }
 
 }  // namespace ps::icmp

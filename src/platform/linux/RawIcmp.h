@@ -17,7 +17,8 @@ std::int64_t clockNs(clockid_t id);
 // A raw ICMPv4 socket that sees only what can answer an echo request, with
 // receive stamps; -1 with errno set when it cannot be opened.
 int openRaw4();
-// A raw ICMPv6 socket; -1 with errno set when it cannot be opened.
+// A raw ICMPv6 socket that sees only what can answer an echo request, with
+// hop limits and receive stamps; -1 with errno set when it cannot be opened.
 int openRaw6();
 
 // The round trip of an answer read at `nowMonoNs`. The kernel's receive
@@ -26,9 +27,26 @@ int openRaw6();
 std::uint32_t roundTripMs(const Ancillary& control, std::int64_t sentRealNs, std::int64_t sentMonoNs,
                           std::int64_t nowMonoNs);
 
+// One message read without blocking: its bytes (in the caller's buffer),
+// control messages, sender (or, from an error queue, the request's
+// destination) and the time it was read.
+struct Received {
+    Bytes data;
+    Ancillary control;
+    std::optional<Address> name;
+    std::int64_t readMonoNs = 0;
+};
+// None for nothing queued (`drained` set; an error queue is drained by any
+// failure) or a message cut short.
+std::optional<Received> receive(int fd, std::vector<std::uint8_t>& buffer, bool errorQueue, bool& drained);
+
 // Reads one message of a raw ICMPv4 socket without blocking: the answer
 // when it was ours. `drained` is set when nothing more is queued.
 std::optional<EchoAnswer> readRawAnswer(int fd, std::vector<std::uint8_t>& buffer, const Expected& expected,
                                         std::int64_t sentRealNs, std::int64_t sentMonoNs, bool& drained);
+
+// The same for a raw ICMPv6 socket, which delivers the ICMPv6 message alone.
+std::optional<EchoAnswer> readRawAnswer6(int fd, std::vector<std::uint8_t>& buffer, const Expected6& expected,
+                                         std::int64_t sentRealNs, std::int64_t sentMonoNs, bool& drained);
 
 }  // namespace ps::icmp

@@ -15,7 +15,7 @@ class RealInput : public LoadedWindow {
 protected:
     void SetUp() override {
         LoadedWindow::SetUp();
-        h.sockets.hosts["target.lab"] = {fake::addr(198, 18, 3, 2)};
+        h.sockets.hosts["target.lab"] = {fake::address(198, 18, 3, 2)};
         w.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     }
