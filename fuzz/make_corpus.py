@@ -125,7 +125,7 @@ HELPER_SEEDS = {
     "timeout-10001": frame(timeout=10001),
     "broadcast": frame("255.255.255.255"),
     "multicast": frame("224.0.0.1"),
-    "unspecified": frame("0.0.0.0"),
+    "all-zero-address": frame("0.0.0.0"),
     "family-5": frame(family=5),
     "ipv4-with-scope": frame(scope=1),
     "version-2": frame(version=2),

@@ -3,6 +3,8 @@
 #include "platform/linux/LinuxServices.h"
 #include "platform/qt/PacedYield.h"
 #include "platform/qt/QtServices.h"
+#include "startup/CommandLine.h"
+#include "startup/DisplayCheck.h"
 #include "tray/AppIcon.h"
 #include "tray/AppLifecycle.h"
 #include "tray/SingleInstance.h"
@@ -12,10 +14,31 @@
 #include <QSystemTrayIcon>
 #include <cstdio>
 
+namespace {
+
+void nameTheProgram() {
+    QCoreApplication::setApplicationName(QStringLiteral("Packetscopia"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("0.01"));
+}
+
+// Without a display only --help and --version can be answered.
+int withoutDisplay(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    nameTheProgram();
+    if (const int status = ps::handleCommandLine(app, false)) return status;
+    std::fputs("Packetscopia needs a desktop: no X display (DISPLAY) or Wayland compositor (WAYLAND_DISPLAY)"
+               " can be reached.\n",
+               stderr);
+    return 1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (!ps::displayReachable(argc, argv)) return withoutDisplay(argc, argv);
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Packetscopia"));
-    QApplication::setApplicationVersion(QStringLiteral("0.01"));
+    nameTheProgram();
+    if (const int status = ps::handleCommandLine(app)) return status;
     QApplication::setDesktopFileName(QStringLiteral("org.packetscopia.Packetscopia"));
     QApplication::setWindowIcon(ps::packetscopiaIcon());
     // The program ends through "Quit" (or, without a notification area, by

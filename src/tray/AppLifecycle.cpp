@@ -2,6 +2,7 @@
 
 #include "engine/Diagnostics.h"
 #include "mainwindow/MainWindow.h"
+#include "tray/TaskbarHint.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -40,6 +41,7 @@ void AppLifecycle::openMainWindow() {
     if (!main_) loadMainWindow();
     // A window manager may minimize the window although it has no button for it.
     if (main_->isMinimized()) main_->setWindowState(main_->windowState() & ~Qt::WindowMinimized);
+    if (trayAvailable_) keepOutOfTaskbar(*main_);
     main_->show();
     main_->raise();
     main_->activateWindow();

@@ -311,9 +311,11 @@ TEST_F(Unprivileged, HelperServesAUserWhoMayOpenNoSocket) {
 TEST_F(Unprivileged, PingFloodOfTheSameHostDoesNotReachTheProgram) {
     setRange("1 0");
     // The system's ping, bounded in count and time, again and again (at
-    // most 1000 times) while the program runs; ended when it is done.
+    // most 1000 times) while the program runs, to the target's IPv4 and
+    // IPv6 addresses at once; ended when it is done.
     const std::string flood = "for i in $(seq 1000); do ping -f -q -c 2000 -w 10 -s 100 " + env("LAB_TARGET_ADDR") +
-                              " >/dev/null 2>&1; done";
+                              " >/dev/null 2>&1 & ping -6 -f -q -c 2000 -w 10 -s 100 " + env("LAB_TARGET6_ADDR") +
+                              " >/dev/null 2>&1; wait; done";
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     posix_spawnattr_setpgroup(&attr, 0);
@@ -449,16 +451,19 @@ TEST_F(HelperAsNobody, WithoutTheCapabilityTheHandleCannotBeCreated) {
 
 TEST_F(HelperAsNobody, PingDuringAFlood) {
     if (env("LAB_FLOOD").empty()) GTEST_SKIP() << "only while the parent floods";
-    LinuxIcmpEcho icmp(Allowed::Any, env("LAB_HELPER"));
-    LabProgram p(&icmp);
-    p.tab(1);
-    p.target(false, labText("LAB_TARGET_ADDR"), false);
-    p.packets(50);
-    p.execute();
-    const QStringList tree = p.tree();
-    ASSERT_EQ(tree.size(), 51);
-    for (int i = 1; i < tree.size(); ++i) {
-        EXPECT_TRUE(tree[i].startsWith("    Reply: Bytes = 32 RTT = ")) << tree[i].toStdString();
+    for (const char* target : {"LAB_TARGET_ADDR", "LAB_TARGET6_ADDR"}) {
+        SCOPED_TRACE(target);
+        LinuxIcmpEcho icmp(Allowed::Any, env("LAB_HELPER"));
+        LabProgram p(&icmp);
+        p.tab(1);
+        p.target(false, labText(target), false);
+        p.packets(50);
+        p.execute();
+        const QStringList tree = p.tree();
+        ASSERT_EQ(tree.size(), 51);
+        for (int i = 1; i < tree.size(); ++i) {
+            EXPECT_TRUE(tree[i].startsWith("    Reply: Bytes = 32 RTT = ")) << tree[i].toStdString();
+        }
     }
 }
 

@@ -5,6 +5,8 @@
 # usage: package_test.sh BUILD_DIR VERSION
 set -euo pipefail
 build=$1 version=$2
+# shellcheck source-path=SCRIPTDIR source=../support/drawn_window.sh
+. "$(dirname "$0")/../support/drawn_window.sh"
 tmp=$(mktemp -d)
 pid=
 cleanup() {
@@ -85,12 +87,7 @@ env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS QT_QPA_PLATFORM=of
     "$tmp/root/usr/bin/packetscopia" >/dev/null 2>"$tmp/log" &
 pid=$!
 exec 3<"$tmp/log"
-drawn=
-deadline=$((SECONDS + 60))
-while [ $SECONDS -lt $deadline ] && IFS= read -r -t 60 line <&3; do
-    if [[ $line == *'Drawing '*'name="frmMain"'* ]]; then drawn=1; break; fi
-done
-[ -n "$drawn" ] || fail "the extracted program drew no window"
+await_drawn_window 3 60 || fail "the extracted program drew no window"
 kill -0 "$pid" 2>/dev/null || fail "the extracted program ended by itself"
 kill -TERM "$pid"
 status=0

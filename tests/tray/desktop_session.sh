@@ -38,16 +38,7 @@ x11)
     start_xvfb
     ;;
 wayland)
-    # --debug lets weston-screenshooter take pictures. Weston has no way to
-    # report its readiness, so its socket is awaited (bounded).
-    weston --backend=headless-backend.so --use-pixman --width=1024 --height=768 --idle-time=0 \
-        --socket=wayland-test --debug >"$tmp/weston.log" 2>&1 &
-    pids+=($!)
-    end=$((SECONDS + 20))
-    until [ -S "$XDG_RUNTIME_DIR/wayland-test" ] && [ -e "$XDG_RUNTIME_DIR/wayland-test.lock" ]; do
-        [ $SECONDS -ge $end ] && fail "weston did not start: $(cat "$tmp/weston.log")"
-        sleep 0.1
-    done
+    start_weston wayland-test
     export WAYLAND_DISPLAY=wayland-test QT_QPA_PLATFORM=wayland
     ;;
 esac

@@ -127,6 +127,41 @@ no_main_window || fail "the left press opened the window before any release over
 xdotool key Escape
 wait_for 10 no_menu || fail "the menu did not close"
 
+step "a right press released away from the icon opens no menu"
+# shellcheck disable=SC2046
+xdotool mousemove $(icon_centre) mousedown 3 mousemove 512 400 mouseup 3
+# Once a left click's window is up, the right button's events were handled before it.
+# shellcheck disable=SC2046
+xdotool mousemove $(icon_centre) click 1
+wait_for 10 has_main_window || fail "a left click after the right press did not show the window"
+no_menu || fail "the right press, released away from the icon, opened the menu"
+
+step "a right press alone opens no menu; its release over the icon does"
+# While the button is held, the window is asked to close: once it has, the
+# program has handled the press, and a menu shown for it would be up already.
+# shellcheck disable=SC2046
+xdotool mousemove $(icon_centre) mousedown 3
+python3 "$here/x11_close.py" "$(main_window)"
+wait_for 10 no_main_window || { xdotool mouseup 3; fail "the window did not close"; }
+no_menu || { xdotool mouseup 3; fail "the right press alone opened the menu"; }
+xdotool mouseup 3
+wait_for 10 has_menu || fail "no menu after the right button's release over the icon"
+xdotool key Escape
+wait_for 10 no_menu || fail "the menu did not close"
+
+step "--version while the program runs prints and opens nothing"
+status=0
+out=$(timeout 30 "$prog" --version 2>"$tmp/version.err") || status=$?
+[ "$status" = 0 ] || fail "--version ended with status $status: $(cat "$tmp/version.err")"
+grep -Eqx 'Packetscopia [0-9.]+' <<<"$out" || fail "--version printed: $out"
+# The menu comes up after anything the running program was asked before it.
+open_menu
+top=$(menu_band_darkness "$(menu_window)" 0)
+no_main_window || fail "--version opened the running program's window"
+dark "$top" || fail "\"Open Packetscopia\" is greyed: --version opened the running program's window"
+xdotool key Escape
+wait_for 10 no_menu || fail "the menu did not close"
+
 # shellcheck disable=SC2046
 xdotool mousemove $(icon_centre) click 1
 wait_for 10 has_main_window || fail "a left click did not show the window"
@@ -164,4 +199,7 @@ menu=$(menu_window)
 xdotool mousemove $(entry_centre "$menu" 2) click 1
 await_exit "$p2" 10 || fail "Quit did not end the program"
 [ "$status" = 0 ] || fail "exit status $status"
+# Its socket and lock go with it.
+left=$(ls -A "$XDG_RUNTIME_DIR")
+[ -z "$left" ] || fail "left in the runtime folder: $left"
 echo "PASS"

@@ -10,7 +10,8 @@ prog=$1
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source-path=SCRIPTDIR source=session_lib.sh
 . "$here/session_lib.sh"
-require_tools Xvfb openbox trayer xdotool xwininfo xprop import convert timeout
+entry="$here/../../data/org.packetscopia.Packetscopia.desktop"
+require_tools Xvfb openbox trayer xdotool xwininfo xprop import convert python3 timeout
 
 main_id=""
 fail_details() {
@@ -30,10 +31,12 @@ start_trayer
 
 # The main window: the managed client window named Packetscopia (the icon is
 # another window of the same name, docked inside trayer).
+# With "shown", only one that is mapped (a closed window may linger unmapped).
 find_main() {
     local id
     for id in $(xdotool search --name '^Packetscopia$' 2>/dev/null); do
         xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_UTILITY || continue
+        [ "${1:-}" = shown ] && ! xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' && continue
         main_id=$id
         return 0
     done
@@ -66,6 +69,14 @@ wait_for 20 find_main || fail "no main window at start-up: $(cat "$tmp/prog.log"
 wait_for 10 viewable || fail "the main window is not shown"
 wait_for 10 has_icon || fail "no icon in the notification area"
 
+step "the desktop entry names the window's class; task bars leave the window out"
+wm_class=$(xprop -id "$main_id" WM_CLASS | sed -n 's/^WM_CLASS(STRING) = "[^"]*", "\([^"]*\)"$/\1/p')
+entry_class=$(sed -n 's/^StartupWMClass=//p' "$entry")
+echo "WM_CLASS class: $wm_class, StartupWMClass: $entry_class"
+[ -n "$wm_class" ] && [ "$wm_class" = "$entry_class" ] || fail "WM_CLASS class \"$wm_class\" is not StartupWMClass \"$entry_class\""
+skips_taskbar() { xprop -id "$main_id" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_SKIP_TASKBAR; }
+skips_taskbar || fail "no _NET_WM_STATE_SKIP_TASKBAR: $(xprop -id "$main_id" _NET_WM_STATE)"
+
 step "a minimized window comes back with a left click on the icon"
 minimize
 # shellcheck disable=SC2046
@@ -90,5 +101,13 @@ echo "darkness of Open: $d"
 grey "$d" || fail "\"Open Packetscopia\" is enabled while the window is open"
 xdotool key Escape
 wait_for 10 no_menu || fail "the menu did not close"
+step "a window closed and opened again still stays out of task bars"
+python3 "$here/x11_close.py" "$main_id"
+closed() { ! viewable; }
+wait_for 10 closed || fail "the window did not close"
+# shellcheck disable=SC2046
+xdotool mousemove $(icon_centre) click 1
+wait_for 10 find_main shown || fail "a left click did not open the window again"
+skips_taskbar || fail "no _NET_WM_STATE_SKIP_TASKBAR after the window opened again: $(xprop -id "$main_id" _NET_WM_STATE)"
 running "$p" || fail "the program ended"
 echo "PASS"

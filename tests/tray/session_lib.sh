@@ -57,6 +57,18 @@ start_xvfb() {
     export DISPLAY=":$display"
 }
 
+weston_up() { [ -S "$XDG_RUNTIME_DIR/$1" ] && [ -e "$XDG_RUNTIME_DIR/$1.lock" ]; }
+# A headless weston on socket $1 in $XDG_RUNTIME_DIR. --debug lets
+# weston-screenshooter take pictures. Weston has no way to report its
+# readiness, so its socket is awaited (bounded).
+start_weston() {
+    local socket=$1
+    weston --backend=headless-backend.so --use-pixman --width=1024 --height=768 --idle-time=0 \
+        --socket="$socket" --debug >"$tmp/weston.log" 2>&1 &
+    pids+=($!)
+    wait_for 20 weston_up "$socket" || fail "weston did not start: $(cat "$tmp/weston.log")"
+}
+
 # trayer as the tray host, docked at the top right.
 start_trayer() {
     trayer --edge top --align right --widthtype request --height 24 --transparent false \
