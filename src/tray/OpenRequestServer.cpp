@@ -42,13 +42,19 @@ OpenRequestServer::~OpenRequestServer() {
     if (::lstat(native.constData(), &st) == 0 && st.st_ino == inode_) ::unlink(native.constData());
 }
 
+int unixStreamSocket(const QString& path, sockaddr_un& addr) {
+    const QByteArray native = QFile::encodeName(path);
+    addr = sockaddr_un{};
+    addr.sun_family = AF_UNIX;
+    if (native.size() >= qsizetype(sizeof addr.sun_path)) return -1;
+    std::memcpy(addr.sun_path, native.constData(), std::size_t(native.size()));
+    return ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+}
+
 bool OpenRequestServer::listen(const QString& path) {
     const QByteArray native = QFile::encodeName(path);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    if (native.size() >= qsizetype(sizeof addr.sun_path)) return false;
-    std::memcpy(addr.sun_path, native.constData(), std::size_t(native.size()));
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_un addr;
+    const int fd = unixStreamSocket(path, addr);
     if (fd < 0) return false;
     struct stat st {};
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||

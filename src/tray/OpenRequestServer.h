@@ -14,7 +14,13 @@
 #include <list>
 #include <memory>
 
+struct sockaddr_un;
+
 namespace ps {
+
+// A non-blocking stream socket with `addr` set to `path`; -1 when the path
+// does not fit an address or no socket can be had.
+int unixStreamSocket(const QString& path, sockaddr_un& addr);
 
 class OpenRequestServer final : public QObject {
     Q_OBJECT

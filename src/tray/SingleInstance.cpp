@@ -33,12 +33,8 @@ const QByteArray kDone = "ok\n";
 // Whether a program listens at `path`. A socket whose queue is full belongs
 // to a live program too (one that hangs): it is asked, never replaced.
 bool listens(const QString& path) {
-    const QByteArray native = QFile::encodeName(path);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    if (native.size() >= qsizetype(sizeof addr.sun_path)) return false;
-    std::memcpy(addr.sun_path, native.constData(), std::size_t(native.size()));
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_un addr;
+    const int fd = unixStreamSocket(path, addr);
     if (fd < 0) return false;
     const bool up = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0 || errno == EAGAIN;
     ::close(fd);

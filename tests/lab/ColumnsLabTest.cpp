@@ -22,22 +22,7 @@ using namespace ps;
 
 namespace {
 
-struct LabProgram : lab::WindowView {
-    LinuxServices services;
-    QtMessageBoxes boxes;
-    PacedYield yield;
-    fake::End end;
-    Diagnostics diag;
-    MainWindow window{diag};
-    test::BoxCloser closer;
-
-    LabProgram() : lab::WindowView{&window}, diag(lab::realServices(services, &boxes, &yield, &end)) {
-        window.Form_Load();
-        window.show();
-    }
-};
-
-void expectCellsReadable(LabProgram& p, const char* run) {
+void expectCellsReadable(lab::LabProgram& p, const char* run) {
     ASSERT_TRUE(test::repainted(&p.window));
     auto* list = p.control<QTreeWidget>("ListView1");
     ASSERT_GT(list->topLevelItemCount(), 0) << run;
@@ -63,7 +48,7 @@ void expectCellsReadable(LabProgram& p, const char* run) {
 
 TEST(ColumnsLab, APingATraceAndALookupShowTheirCells) {
     PS_REQUIRE_LAB();
-    LabProgram p;
+    lab::LabProgram p;
     const QString name = lab::labText("LAB_TARGET_NAME");
     p.tab(1);
     p.target(true, name, true);
