@@ -24,6 +24,12 @@ int cellNeeds(const QFontMetricsF& fm, int padding, const QString& text) {
     return int(std::ceil(fm.horizontalAdvance(text))) + padding;
 }
 
+bool allDigits(const QString& text) {
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar ch) {
+        return ch >= u'0' && ch <= u'9';
+    });
+}
+
 // A caption needs its text and a section's usual margins.
 int captionNeeds(const QHeaderView* header, const QString& caption) {
     const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
@@ -64,11 +70,16 @@ void ResultColumns::addRow(const QStringList& cells) {
     if (!metrics_) {
         metrics_.emplace(view_->font());
         padding_ = cellPadding(view_);
+        widestDigit_ = 0;
+        for (char16_t d = u'0'; d <= u'9'; ++d) widestDigit_ = std::max(widestDigit_, metrics_->horizontalAdvance(QChar(d)));
     }
     for (int c = 0; c < n; ++c) {
         // Most rows of a run repeat the status, the address and the name.
         if (cells[c] == lastText_[c]) continue;
         lastText_[c] = cells[c];
+        // Row numbers and round trips: a number is at most its length in the
+        // widest digit, so most need no shaping at all.
+        if (allDigits(cells[c]) && int(std::ceil(cells[c].size() * widestDigit_)) + padding_ <= widest_[c]) continue;
         const int needs = cellNeeds(*metrics_, padding_, cells[c]);
         if (needs <= widest_[c]) continue;
         widest_[c] = needs;

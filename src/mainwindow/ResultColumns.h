@@ -41,6 +41,7 @@ private:
     // The view's font and cell padding, taken once a run (at its first row).
     std::optional<QFontMetricsF> metrics_;
     int padding_ = 0;
+    qreal widestDigit_ = 0;    // no text of n digits is wider than n of these
     bool pending_ = false;     // a column may have to widen
 };
 
