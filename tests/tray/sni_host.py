@@ -227,6 +227,16 @@ def timed_call(what, call):
         fail("%s took %.1f s" % (what, took))
 
 
+def quit_ends_with_0(icon, proc, timeout):
+    """Quit from the exported menu; the program must end at once with status 0."""
+    timed_call("Event clicked on Quit", lambda: icon.click("Quit"))
+    status = await_exit(proc, timeout)
+    if status is None:
+        fail("Quit did not end the program")
+    if status != 0:
+        fail("exit status %d" % status)
+
+
 def start_program(program, log):
     return subprocess.Popen([program], stdout=log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
 
@@ -323,12 +333,7 @@ def scenario_tray(bus, watcher, program, log):
             fail('"Open Packetscopia" enabled after Activate')
 
     step("Quit ends the program with status 0")
-    timed_call("Event clicked on Quit", lambda: icon.click("Quit"))
-    status = await_exit(proc, 10)
-    if status is None:
-        fail("Quit did not end the program")
-    if status != 0:
-        fail("exit status %d" % status)
+    quit_ends_with_0(icon, proc, 10)
 
 
 class Node:
@@ -562,12 +567,7 @@ def scenario_savequit(bus, watcher, program, log):
         fail("no Save As dialog")
 
     step("Quit from the exported menu while the dialog is open")
-    timed_call("Event clicked on Quit", lambda: icon.click("Quit"))
-    status = await_exit(proc, 20)
-    if status is None:
-        fail("Quit did not end the program")
-    if status != 0:
-        fail("exit status %d" % status)
+    quit_ends_with_0(icon, proc, 20)
     if os.listdir(cwd):
         fail("files written: %r" % os.listdir(cwd))
 
