@@ -39,25 +39,38 @@ QtResultList::QtResultList(QTreeWidget* view) : view_(view), columns_(new Result
     followNewestRow(view_);
 }
 
+// Every run sets the columns up again, nearly always with the same captions:
+// a column whose caption stays is kept and only gets its width back, which
+// spares the header a layout and its captions a fit per column and run.
 void QtResultList::clearColumns() {
     columns_->clearColumns();
-    view_->setColumnCount(0);
+    columnCount_ = 0;
 }
 
 void QtResultList::addColumn(const QString& header, int widthTwips) {
-    const int column = view_->columnCount();
-    view_->setColumnCount(column + 1);
-    view_->headerItem()->setText(column, header);
+    const int column = columnCount_++;
+    // A shorter set leaves columns over; they go before the next rows.
+    if (column >= view_->columnCount() || view_->headerItem()->text(column) != header) {
+        view_->setColumnCount(column);
+        view_->setColumnCount(column + 1);
+        view_->headerItem()->setText(column, header);
+    }
     view_->setColumnWidth(column, twipsRounded(widthTwips));
     columns_->addColumn(twipsRounded(widthTwips));
 }
 
 void QtResultList::clearRows() {
+    dropUnusedColumns();
     columns_->clearRows();
     view_->clear();
 }
 
+void QtResultList::dropUnusedColumns() {
+    if (view_->columnCount() > columnCount_) view_->setColumnCount(columnCount_);
+}
+
 void QtResultList::addRow(const ResultRow& row) {
+    dropUnusedColumns();
     const QStringList cells{row.Number, row.Status, row.Address, row.HostName, row.Milliseconds};
     columns_->addRow(cells);
     auto* item = new RowItem(cells);

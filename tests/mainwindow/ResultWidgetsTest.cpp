@@ -133,6 +133,25 @@ TEST(ResultListWidget, ColumnsRebuiltWithTheirWidthsRowsKept) {
     EXPECT_EQ(view->columnCount(), 5);
 }
 
+// Columns are kept from one set-up to the next while their captions stay;
+// a changed caption is replaced, and a shorter set drops the rest.
+TEST(ResultListWidget, ColumnsFollowEachNewSet) {
+    Window h;
+    QTreeWidget* view = h.w.ListView1;
+    const auto setUp = [&](const QStringList& captions) {
+        h.list().clearColumns();
+        for (const QString& c : captions) h.list().addColumn(c, 600);
+        h.list().clearRows();
+    };
+    const QStringList sets[] = {{"#", "Status", "IP Address"}, {"#", "State", "IP Address", "Host"}, {"#"}};
+    for (const QStringList& set : sets) {
+        setUp(set);
+        QStringList shownCaptions;
+        for (int c = 0; c < view->columnCount(); ++c) shownCaptions << view->headerItem()->text(c);
+        EXPECT_EQ(shownCaptions, set);
+    }
+}
+
 TEST(ResultWidgets, PingMessagesReachBothWidgets) {
     Window h;
     h.diag.results.SetupListView();
