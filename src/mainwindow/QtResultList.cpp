@@ -12,15 +12,28 @@ namespace ps {
 namespace {
 
 // A row whose cut cells tell their whole text as a tooltip, worked out only
-// when one is asked for.
+// when one is asked for. It keeps its texts as they came: storing them one
+// by one as item data costs more than the rest of a row.
 class RowItem final : public QTreeWidgetItem {
 public:
-    using QTreeWidgetItem::QTreeWidgetItem;
+    explicit RowItem(const QStringList& cells) : cells_(cells) {}
     QVariant data(int column, int role) const override {
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            return column >= 0 && column < cells_.size() ? QVariant(cells_[column]) : QVariant();
         if (role != Qt::ToolTipRole) return QTreeWidgetItem::data(column, role);
         const QString shown = text(column);
         return treeWidget() && ResultColumns::cuts(treeWidget(), column, shown) ? QVariant(shown) : QVariant();
     }
+    void setData(int column, int role, const QVariant& value) override {
+        if ((role != Qt::DisplayRole && role != Qt::EditRole) || column < 0)
+            return QTreeWidgetItem::setData(column, role, value);
+        if (column >= cells_.size()) cells_.resize(column + 1);
+        cells_[column] = value.toString();
+        emitDataChanged();
+    }
+
+private:
+    QStringList cells_;
 };
 
 }  // namespace
