@@ -3,6 +3,8 @@
 #include "names/HostResolution.h"
 #include "results/ResultsPresenter.h"
 
+#include <QStringBuilder>
+
 namespace ps {
 
 std::optional<QString> ReplyInterpreter::statusText(int status) {
@@ -86,8 +88,8 @@ bool ReplyInterpreter::GetRCode() {
         ctx_.results->AddPingMsg(QStringLiteral("  Reply: ") + ReplyMessage.text(), EchoLine{EchoLine::Status::Error});
     } else {
         s.CurrentRow.Status = QStringLiteral("OK");
-        ctx_.results->AddPingMsg(QStringLiteral("  Reply: Bytes = ") + QString::number(reply.data.size()) +
-                                     QStringLiteral(" RTT = ") + rtt + QStringLiteral("ms TTL = ") +
+        ctx_.results->AddPingMsg(QStringLiteral("  Reply: Bytes = ") % QString::number(reply.data.size()) %
+                                     QStringLiteral(" RTT = ") % rtt % QStringLiteral("ms TTL = ") %
                                      QString::number(reply.ttl),
                                  EchoLine{EchoLine::Status::Ok, reply.roundTripMs});
     }

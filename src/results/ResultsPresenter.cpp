@@ -1,5 +1,7 @@
 #include "results/ResultsPresenter.h"
 
+#include <QStringBuilder>
+
 namespace ps {
 
 namespace {
@@ -47,9 +49,11 @@ static void appendDecimal(QString& text, long long value) {
 // count() keys can be taken.
 static void addMessageNode(HistoryTree& tree, long long& counter, const QString& targetKey, const QString& msg,
                            const EchoLine* echo) {
-    QString key = targetKey + QStringLiteral("  ");
+    QString key;
+    key.reserve(targetKey.size() + 22);
+    key += targetKey;
+    key += QStringLiteral("  ");
     const qsizetype stem = key.size();
-    key.reserve(stem + 20);
     for (int tries = tree.count() + 1; tries >= 0; --tries) {
         ++counter;
         key.truncate(stem);
@@ -74,7 +78,7 @@ static void addMessage(RunContext& ctx, std::array<long long, 3>& counters, cons
     QString host = fields->text(Field::Host);
     if (host.isEmpty()) host = NoHostname;
     const QString address = fields->text(Field::IP);
-    const QString targetKey = address + QStringLiteral(" ") + host;
+    const QString targetKey = address % u' ' % host;
 
     if (s.CurrentRow.HostName.isEmpty()) s.CurrentRow.HostName = rules.traceFallback ? NoHostname : host;
     list->addRow(s.CurrentRow);
