@@ -91,7 +91,10 @@ ResultsMenu::ResultsMenu(QTreeWidget* view, Kind kind, const SaveDialog& dialog,
     connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { refresh(); });
     // Ctrl+C and the entries follow the rows as they come and go.
     QAbstractItemModel* model = view_->model();
-    connect(model, &QAbstractItemModel::rowsInserted, this, [this] { refresh(); });
+    // A new row can only make the entries available: a run adds one per request.
+    connect(model, &QAbstractItemModel::rowsInserted, this, [this] {
+        if (!copyAll_->isEnabled()) refresh();
+    });
     connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { refresh(); });
     connect(model, &QAbstractItemModel::modelReset, this, [this] { refresh(); });
     view_->setContextMenuPolicy(Qt::CustomContextMenu);
