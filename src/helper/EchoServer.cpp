@@ -3,6 +3,7 @@
 #include "platform/linux/IcmpParse.h"
 #include "platform/linux/RawIcmp.h"
 #include "platform/linux/SocketAddress.h"
+#include "platform/linux/SpinWait.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -18,6 +19,10 @@ namespace ps::helper {
 namespace {
 
 constexpr std::size_t kInputRoom = 2 * kMaxRequestFrame;
+// How long the helper stays awake for the next request after an answer: the
+// program's own work between two loopback requests is some tens of
+// microseconds; an idle helper sleeps after this.
+constexpr std::int64_t kRequestSpinNs = 100'000;
 
 std::uint16_t randomWord() {
     std::uint16_t v = 0;
@@ -84,6 +89,15 @@ bool EchoServer::readInput() {
     input_.resize(have + std::size_t(n > 0 ? n : 0));
     if (n <= 0) ended_ = true;
     return !ended_;
+}
+
+void EchoServer::spinForInput() {
+    while (icmp::clockNs(CLOCK_MONOTONIC) < spinUntilNs_) {
+        // Readable, hung up or failed: the read that follows tells which.
+        pollfd p{in_, POLLIN, 0};
+        if (poll(&p, 1, 0) != 0) return;
+        icmp::spinPause();
+    }
 }
 
 EchoServer::Wait EchoServer::waitFor(int fd, std::int64_t deadlineNs) {
@@ -180,6 +194,7 @@ int EchoServer::run() {
         if (d.status == Decode::Malformed) return kMalformedFrame;
         if (d.status == Decode::Oversized) return kOversizedFrame;
         if (d.status == Decode::NeedMore) {
+            spinForInput();
             if (!readInput()) return input_.empty() ? kEndOfInput : kMalformedFrame;
             continue;
         }
@@ -187,6 +202,7 @@ int EchoServer::run() {
         const Answer a = d.status == Decode::Accepted ? serve(d.request) : Answer{Kind::Rejected, d.reason, {}};
         if (ended_) return kEndOfInput;
         if (!writeAll(encodeAnswer(a))) return kOutputClosed;
+        spinUntilNs_ = icmp::clockNs(CLOCK_MONOTONIC) + kRequestSpinNs;
     }
 }
 

@@ -24,6 +24,8 @@ private:
     Wait waitFor(int fd, std::int64_t deadlineNs);
     // Takes what the input has; false at its end.
     bool readInput();
+    // Until `spinUntilNs_`, looks for input without sleeping.
+    void spinForInput();
     // One echo request on the raw socket of the destination's family.
     Answer serve(const Request& request);
     bool writeAll(const std::vector<std::uint8_t>& bytes);
@@ -35,6 +37,7 @@ private:
     std::uint16_t identifier_;
     std::uint16_t sequence_;
     std::int64_t lastRemoteSendNs_ = 0;
+    std::int64_t spinUntilNs_ = 0;  // after an answer, the next request is looked for awake until then
     int ttl4_ = -1;  // the sockets' time to live and hop limit, set only when they change
     int ttl6_ = -1;
     std::vector<std::uint8_t> packet_;

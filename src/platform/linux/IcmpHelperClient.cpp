@@ -2,6 +2,7 @@
 
 #include "platform/linux/HelperProtocol.h"
 #include "platform/linux/RawIcmp.h"
+#include "platform/linux/SpinWait.h"
 #include "platform/qt/EventWait.h"
 
 #include <QCoreApplication>
@@ -29,6 +30,11 @@ constexpr std::int64_t kStartWaitNs = 2'000'000'000;
 constexpr std::int64_t kAnswerGraceNs = 1'000'000'000;
 constexpr std::size_t kMaxInput = helper::kAnswerHeader + 0xffff;
 constexpr int kQuickWaitMs = 1;
+// How long we stay awake for an answer before the first sleep: a loopback
+// request takes the helper some tens of microseconds when it is awake, and
+// a farther host's round trip is milliseconds, of which the spin wastes no
+// more than this.
+constexpr std::int64_t kAnswerSpinNs = 50'000;
 
 // Helpers that ended while nobody could watch for it (no event loop).
 std::vector<pid_t>& unreaped() {
@@ -118,7 +124,7 @@ std::unique_ptr<IcmpHelperClient> IcmpHelperClient::start(const std::string& pat
     const auto newline = [](const std::vector<std::uint8_t>& in) {
         return std::find(in.begin(), in.end(), '\n') != in.end() || in.size() > helper::kMaxStartLine;
     };
-    if (client->readUntil(icmp::clockNs(CLOCK_MONOTONIC) + kStartWaitNs, newline) != Read::Done) return nullptr;
+    if (client->readUntil(icmp::clockNs(CLOCK_MONOTONIC) + kStartWaitNs, 0, newline) != Read::Done) return nullptr;
     const auto end = std::find(client->input_.begin(), client->input_.end(), '\n');
     const std::string line(client->input_.begin(), end);
     if (end == client->input_.end() || line.rfind(helper::kReadyLine, 0) != 0 ||
@@ -136,18 +142,23 @@ IcmpHelperClient::~IcmpHelperClient() {
 }
 
 template <class Complete>
-IcmpHelperClient::Read IcmpHelperClient::readUntil(std::int64_t deadlineNs, Complete complete) {
+IcmpHelperClient::Read IcmpHelperClient::readUntil(std::int64_t deadlineNs, std::int64_t spinNs, Complete complete) {
     std::uint8_t buf[4096];
     bool quick = true;
+    const std::int64_t spinUntilNs = spinNs > 0 ? icmp::clockNs(CLOCK_MONOTONIC) + spinNs : 0;
     for (;;) {
         if (complete(input_)) return Read::Done;
-        const std::int64_t left = deadlineNs - icmp::clockNs(CLOCK_MONOTONIC);
+        const std::int64_t now = icmp::clockNs(CLOCK_MONOTONIC);
+        const std::int64_t left = deadlineNs - now;
         if (left <= 0) return Read::TimedOut;
+        const bool spinning = now < spinUntilNs;
         pollfd p{fd_, POLLIN, 0};
         // A loopback answer takes the helper some tens of microseconds: wait
         // that long here rather than hand every one to the event loop,
         // which would redraw the window each time.
-        if (quick && ::poll(&p, 1, kQuickWaitMs) > 0) {
+        if (spinning) {
+            // Awake: the receive below is the look.
+        } else if (quick && ::poll(&p, 1, kQuickWaitMs) > 0) {
             quick = false;
         } else if (waits_) {
             quick = false;
@@ -161,8 +172,9 @@ IcmpHelperClient::Read IcmpHelperClient::readUntil(std::int64_t deadlineNs, Comp
         const ssize_t n = recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
         if (n == 0) return Read::Broken;
         if (n < 0) {
-            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) continue;
-            return Read::Broken;
+            if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return Read::Broken;
+            if (spinning) icmp::spinPause();
+            continue;
         }
         input_.insert(input_.end(), buf, buf + n);
         if (input_.size() > kMaxInput) return Read::Broken;
@@ -193,7 +205,7 @@ std::optional<EchoAnswer> IcmpHelperClient::echo(const Address& destination, std
     const auto whole = [](const std::vector<std::uint8_t>& in) {
         return helper::decodeAnswer(in).status != helper::Decode::NeedMore;
     };
-    switch (readUntil(deadlineNs, whole)) {
+    switch (readUntil(deadlineNs, kAnswerSpinNs, whole)) {
     case Read::Done: break;
     case Read::Abandoned:
         // The helper still waits for this request: its late answer must

@@ -41,9 +41,10 @@ public:
 private:
     IcmpHelperClient(int fd, pid_t pid, int pidfd, EventWait* waits);
     enum class Read { Done, TimedOut, Abandoned, Broken };
-    // Reads into the input until `complete` holds or `deadlineNs` passed.
+    // Reads into the input until `complete` holds or `deadlineNs` passed;
+    // for the first `spinNs` without sleeping.
     template <class Complete>
-    Read readUntil(std::int64_t deadlineNs, Complete complete);
+    Read readUntil(std::int64_t deadlineNs, std::int64_t spinNs, Complete complete);
     void endConnection();
 
     int fd_;
