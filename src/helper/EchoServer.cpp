@@ -19,9 +19,10 @@
 namespace ps::helper {
 namespace {
 
-// How long the helper stays awake for the next request after an answer: the
-// program's own work between two loopback requests is some tens of
-// microseconds; an idle helper sleeps after this.
+// How long the helper stays awake for the next request after an answer.
+// Between two loopback requests the program works some 20-60 us; a longer
+// pause is mostly the window's own work, which a longer spin would not
+// catch either. An idle helper sleeps after this.
 constexpr std::int64_t kRequestSpinNs = 100'000;
 
 std::uint16_t randomWord() {

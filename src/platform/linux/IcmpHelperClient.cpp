@@ -30,11 +30,12 @@ constexpr std::int64_t kStartWaitNs = 2'000'000'000;
 constexpr std::int64_t kAnswerGraceNs = 1'000'000'000;
 constexpr std::size_t kMaxInput = helper::kAnswerHeader + 0xffff;
 constexpr int kQuickWaitMs = 1;
-// How long we stay awake for an answer before the first sleep: a loopback
-// request takes the helper some tens of microseconds when it is awake, and
-// a farther host's round trip is milliseconds, of which the spin wastes no
-// more than this.
-constexpr std::int64_t kAnswerSpinNs = 50'000;
+// How long we stay awake for an answer before the first sleep. A loopback
+// answer comes in some 15-35 us from an awake helper and in less than this
+// from one that had gone to sleep (its wake-up, then the request); a
+// farther host's round trip is milliseconds, of which the spin costs no
+// more than this much processor time.
+constexpr std::int64_t kAnswerSpinNs = 100'000;
 
 // Helpers that ended while nobody could watch for it (no event loop).
 std::vector<pid_t>& unreaped() {
@@ -153,8 +154,8 @@ IcmpHelperClient::Read IcmpHelperClient::readUntil(std::int64_t deadlineNs, std:
         if (left <= 0) return Read::TimedOut;
         const bool spinning = now < spinUntilNs;
         pollfd p{fd_, POLLIN, 0};
-        // A loopback answer takes the helper some tens of microseconds: wait
-        // that long here rather than hand every one to the event loop,
+        // An answer that was not there within the spin may still come soon:
+        // a short wait here rather than hand every one to the event loop,
         // which would redraw the window each time.
         if (spinning) {
             // Awake: the receive below is the look.
