@@ -203,8 +203,10 @@ std::optional<EchoAnswer> IcmpHelperClient::echo(const Address& destination, std
     }
 
     const std::int64_t deadlineNs = icmp::clockNs(CLOCK_MONOTONIC) + std::int64_t(timeoutMs) * 1000000 + kAnswerGraceNs;
-    const auto whole = [](const std::vector<std::uint8_t>& in) {
-        return helper::decodeAnswer(in).status != helper::Decode::NeedMore;
+    helper::DecodedAnswer d;
+    const auto whole = [&d](const std::vector<std::uint8_t>& in) {
+        d = helper::decodeAnswer(in);
+        return d.status != helper::Decode::NeedMore;
     };
     switch (readUntil(deadlineNs, kAnswerSpinNs, whole)) {
     case Read::Done: break;
@@ -219,7 +221,6 @@ std::optional<EchoAnswer> IcmpHelperClient::echo(const Address& destination, std
         endConnection();
         return std::nullopt;
     }
-    const helper::DecodedAnswer d = helper::decodeAnswer(input_);
     if (d.status != helper::Decode::Accepted) {
         broken_ = true;
         endConnection();
@@ -227,7 +228,7 @@ std::optional<EchoAnswer> IcmpHelperClient::echo(const Address& destination, std
     }
     input_.erase(input_.begin(), input_.begin() + long(d.size));
     if (d.answer.kind != helper::Kind::Answer) return std::nullopt;
-    return d.answer.echo;
+    return std::move(d.answer.echo);
 }
 
 void IcmpHelperClient::endConnection() {
