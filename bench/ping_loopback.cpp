@@ -172,9 +172,14 @@ int main(int argc, char** argv) {
     program.ping(100);
 
     // Other counts may be given for profiling; the figures need 1000 and 30000.
+    // --no-helper leaves out the helper's rounds, for a profile of the rest.
     std::vector<int> counts;
-    for (int i = 1; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
-    if (counts.size() != 2) counts = {1000, 30000};
+    bool withHelper = true;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--no-helper") == 0) withHelper = false;
+        else counts.push_back(std::atoi(argv[i]));
+    }
+    if (counts.size() < 2) counts = {1000, 30000};
     double perRequest[2] = {};
     int index = 0;
     for (int n : counts) {
@@ -192,6 +197,7 @@ int main(int argc, char** argv) {
     std::printf("per-request cost of the program, %d vs %d requests: %.2f\n", counts[1], counts[0],
                 perRequest[1] / perRequest[0]);
 
+    if (!withHelper) return 0;
     // The helper against the datagram socket, taken in turns; medians of 5.
     const int n = counts[0];
     program.throughHelper(true);

@@ -16,15 +16,26 @@ constexpr int NodeType = QTreeWidgetItem::UserType + 1;
 // given with setToolTip is built when the view asks for it, and not before.
 class Node final : public QTreeWidgetItem {
 public:
-    Node(const QString& key, const QString& text) : QTreeWidgetItem(NodeType), key(key) { setText(0, text); }
+    Node(const QString& key, const QString& text) : QTreeWidgetItem(NodeType), key(key), text_(text) {}
     const QString key;
     std::unique_ptr<EchoTotals> totals;
     HistoryTree::ToolTipText toolTip;
 
+    // The line's text is kept as it came, rather than stored as item data.
     QVariant data(int column, int role) const override {
+        if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole)) return text_;
         if (role == Qt::ToolTipRole && column == 0 && toolTip) return toolTip();
         return QTreeWidgetItem::data(column, role);
     }
+    void setData(int column, int role, const QVariant& value) override {
+        if (column != 0 || (role != Qt::DisplayRole && role != Qt::EditRole))
+            return QTreeWidgetItem::setData(column, role, value);
+        text_ = value.toString();
+        emitDataChanged();
+    }
+
+private:
+    QString text_;
 };
 
 // The flag spares the view from asking a line for children it cannot have.

@@ -19,8 +19,11 @@ public:
     int rowCount() const override;
 
 private:
+    void dropUnusedColumns();
+
     QTreeWidget* view_;
     ResultColumns* columns_;  // owned by the view
+    int columnCount_ = 0;     // columns added since the last clearColumns
 };
 
 }  // namespace ps

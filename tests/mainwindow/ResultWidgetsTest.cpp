@@ -133,6 +133,50 @@ TEST(ResultListWidget, ColumnsRebuiltWithTheirWidthsRowsKept) {
     EXPECT_EQ(view->columnCount(), 5);
 }
 
+// Columns are kept from one set-up to the next while their captions stay;
+// a changed caption is replaced, and a shorter set drops the rest.
+TEST(ResultListWidget, ColumnsFollowEachNewSet) {
+    Window h;
+    QTreeWidget* view = h.w.ListView1;
+    const auto setUp = [&](const QStringList& captions) {
+        h.list().clearColumns();
+        for (const QString& c : captions) h.list().addColumn(c, 600);
+        h.list().clearRows();
+    };
+    const QStringList sets[] = {{"#", "Status", "IP Address"}, {"#", "State", "IP Address", "Host"}, {"#"}};
+    for (const QStringList& set : sets) {
+        setUp(set);
+        QStringList shownCaptions;
+        for (int c = 0; c < view->columnCount(); ++c) shownCaptions << view->headerItem()->text(c);
+        EXPECT_EQ(shownCaptions, set);
+    }
+}
+
+// Rows and lines keep their own texts; one set later through the item is
+// what the item, the model and its watchers see from then on.
+TEST(ResultWidgets, ATextSetOnARowOrLineIsTheOneShown) {
+    Window h;
+    h.diag.results.SetupListView();
+    h.list().addRow(ResultRow{"1", "OK", "127.0.0.1", "localhost", "0"});
+    h.tree().addTopLevel("t", "target");
+    h.tree().addChild("t", "t  1", "line");
+    QTreeWidgetItem* row = h.w.ListView1->topLevelItem(0);
+    QTreeWidgetItem* line = h.treeView().topLevelItem(0)->child(0);
+    const std::tuple<const char*, QTreeWidgetItem*, int> cases[] = {{"row", row, 1}, {"line", line, 0}};
+    for (const auto& [name, item, column] : cases) {
+        QAbstractItemModel* model = item->treeWidget()->model();
+        int changes = 0;
+        const auto watch = QObject::connect(model, &QAbstractItemModel::dataChanged, [&] { ++changes; });
+        item->setText(column, "changed");
+        QObject::disconnect(watch);
+        EXPECT_EQ(item->text(column), "changed") << name;
+        EXPECT_EQ(item->data(column, Qt::EditRole).toString(), "changed") << name;
+        EXPECT_EQ(changes, 1) << name;
+    }
+    EXPECT_EQ(row->text(0), "1");
+    EXPECT_EQ(row->text(4), "0");
+}
+
 TEST(ResultWidgets, PingMessagesReachBothWidgets) {
     Window h;
     h.diag.results.SetupListView();

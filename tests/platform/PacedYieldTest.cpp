@@ -31,11 +31,29 @@ protected:
     }
 };
 
+// A paint that takes at least `ms` milliseconds, as a view with many rows does.
+class SlowCounter : public Counter {
+public:
+    explicit SlowCounter(int ms) : ms_(ms) {}
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms_) {
+        }
+        Counter::paintEvent(e);
+    }
+
+private:
+    int ms_;
+};
+
 }  // namespace
 
-TEST(PacedYield, RepaintsAtMostOncePerFrameAndPaintsTheLastStateLater) {
-    PacedYield yield(16);
-    Counter w;
+// Changes the widget and yields `updates` times; checks that it painted at
+// most once per `frameMs` and, once the run is over, shows its last state.
+void expectPacedRepaints(PacedYield& yield, Counter& w, int updates, qint64 frameMs) {
     w.resize(100, 100);
     w.show();
     ASSERT_TRUE(waitFor([&] { return w.paints > 0; }));
@@ -43,15 +61,30 @@ TEST(PacedYield, RepaintsAtMostOncePerFrameAndPaintsTheLastStateLater) {
 
     QElapsedTimer clock;
     clock.start();
-    for (int i = 1; i <= 2000; ++i) {
+    for (int i = 1; i <= updates; ++i) {
         w.value = i;
         w.update();
         yield.processEvents();
     }
     const qint64 ms = clock.elapsed();
-    EXPECT_LE(w.paints, ms / 16 + 2) << ms << " ms";
+    EXPECT_LE(w.paints, ms / frameMs + 2) << ms << " ms";
     // Held back, not lost: the run is over and the window catches up.
-    EXPECT_TRUE(waitFor([&] { return w.shown == 2000; })) << "shown " << w.shown;
+    EXPECT_TRUE(waitFor([&] { return w.shown == updates; })) << "shown " << w.shown;
+}
+
+TEST(PacedYield, RepaintsAtMostOncePerFrameAndPaintsTheLastStateLater) {
+    PacedYield yield(16);
+    Counter w;
+    expectPacedRepaints(yield, w, 2000, 16);
+}
+
+// A paint that costs more than a frame spaces the frames out, in proportion:
+// in a long run the views lay out every row at each paint.
+TEST(PacedYield, FramesAreSpacedByWhatTheLastPaintCost) {
+    PacedYield yield(1, 10);
+    SlowCounter w(5);
+    // Each paint takes at least 5 ms, so frames come at most every 50 ms.
+    expectPacedRepaints(yield, w, 3000, 50);
 }
 
 TEST(PacedYield, EventsOtherThanRepaintsAreProcessedAtEveryYield) {
@@ -110,10 +143,10 @@ TEST(PacedYield, ItemViewsStillLayOutTheirRows) {
     EXPECT_TRUE(waitFor([&] { return !view.visualItemRect(view.topLevelItem(0)).isEmpty(); }));
 }
 
-// The deferred layouts are held at every yield; the paced repaint is the one
-// that lays the rows out, so they show during a run that never leaves its yields.
-TEST(PacedYield, ItemViewsShowNewRowsAtTheFrameDuringARun) {
-    PacedYield yield(1);
+// Adds rows, one per yield, until the view has laid out more than it shows;
+// the failure message tells how far a run got without that.
+void expectRowsShowDuringARun(int frameMs) {
+    PacedYield yield(frameMs);
     QTreeWidget view;
     view.resize(200, 100);
     view.show();
@@ -127,6 +160,14 @@ TEST(PacedYield, ItemViewsShowNewRowsAtTheFrameDuringARun) {
     }
     EXPECT_GT(view.verticalScrollBar()->maximum(), 0) << rows << " rows in " << clock.elapsed() << " ms";
 }
+
+// The deferred layouts are held at every yield; the paced repaint is the one
+// that lays the rows out, so they show during a run that never leaves its yields.
+TEST(PacedYield, ItemViewsShowNewRowsAtTheFrameDuringARun) { expectRowsShowDuringARun(1); }
+
+// A layout held between frames comes back by itself when the frame is due:
+// nothing else asks the view to repaint during a run.
+TEST(PacedYield, AHeldLayoutComesBackAtTheNextFrame) { expectRowsShowDuringARun(20); }
 
 TEST(PacedYield, ClicksAndKeysAreHandledAtTheYieldWhileRepaintsAreHeld) {
     PacedYield yield(100000);

@@ -1,15 +1,22 @@
 #include "platform/qt/PacedYield.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QTimerEvent>
 
 #include <algorithm>
 
 namespace ps {
 
-PacedYield::PacedYield(int frameMs) : frameMs_(frameMs) {
+namespace {
+// However long a paint takes, the window shows a new frame at least this often.
+constexpr qint64 kLongestFrameMs = 250;
+}  // namespace
+
+PacedYield::PacedYield(int frameMs, int spacing) : frameMs_(frameMs), spacing_(spacing) {
     sinceFrame_.start();
     frameTimer_.setSingleShot(true);
     connect(&frameTimer_, &QTimer::timeout, this, [this] { releaseHeld(); });
@@ -24,6 +31,12 @@ void PacedYield::processEvents() {
     inYield_ = true;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     inYield_ = false;
+    if (framed_) {
+        // The frame began just before its paint, so this is what the paint
+        // cost: the views lay out every row, which grows with a long run.
+        framed_ = false;
+        frameCostUs_ = sinceFrame_.nsecsElapsed() / 1000;
+    }
 }
 
 bool PacedYield::pacing() const {
@@ -34,7 +47,11 @@ bool PacedYield::pacing() const {
 
 qint64 PacedYield::frameLeft() const {
     if (!pacing()) return 0;
-    return std::max<qint64>(0, frameMs_ - sinceFrame_.elapsed());
+    // Frames are spaced by a multiple of what the last one cost, so that
+    // painting stays a small share of a run however many rows it has.
+    const qint64 byCost = std::min<qint64>(spacing_ * frameCostUs_ / 1000, kLongestFrameMs);
+    const qint64 interval = std::max<qint64>(frameMs_, byCost);
+    return std::max<qint64>(0, interval - sinceFrame_.elapsed());
 }
 
 bool PacedYield::eventFilter(QObject* watched, QEvent* event) {
@@ -47,7 +64,16 @@ bool PacedYield::eventFilter(QObject* watched, QEvent* event) {
         if (!inYield_) return false;
         auto* view = qobject_cast<QAbstractItemView*>(watched);
         if (!view || !pacing()) return false;
-        if (frameLeft() == 0) view->viewport()->update();
+        const qint64 left = frameLeft();
+        if (left == 0) {
+            view->viewport()->update();
+            return true;
+        }
+        // Held, a timer of no interval would be delivered again at every pass
+        // of the event loop; under the same id it comes back when the frame is due.
+        auto* dispatcher = QAbstractEventDispatcher::instance();
+        const int id = static_cast<QTimerEvent*>(event)->timerId();
+        if (dispatcher && dispatcher->unregisterTimer(id)) dispatcher->registerTimer(id, left, Qt::PreciseTimer, view);
         return true;
     }
     if (event->type() != QEvent::UpdateRequest || !watched->isWidgetType()) return false;
@@ -56,6 +82,7 @@ bool PacedYield::eventFilter(QObject* watched, QEvent* event) {
         if (*it == w) {
             released_.erase(it);
             sinceFrame_.restart();
+            framed_ = pacing();
             return false;
         }
     // Read the clock once: a second reading could already be past the frame,
@@ -64,6 +91,7 @@ bool PacedYield::eventFilter(QObject* watched, QEvent* event) {
     const qint64 left = frameLeft();
     if (left <= 0) {
         sinceFrame_.restart();
+        framed_ = pacing();
         return false;
     }
     // The window keeps its dirty regions and asks no second time until this

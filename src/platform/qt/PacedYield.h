@@ -18,7 +18,9 @@ namespace ps {
 // are made when the frame is due, also after the run has ended.
 class PacedYield final : public QObject, public Yield {
 public:
-    explicit PacedYield(int frameMs = 16);
+    // A frame comes at most every `frameMs`, and no sooner than `spacing`
+    // times what the last frame's paint took.
+    explicit PacedYield(int frameMs = 16, int spacing = 10);
     ~PacedYield() override;
     void processEvents() override;
 
@@ -33,7 +35,10 @@ private:
     void releaseHeld();
 
     int frameMs_;
+    int spacing_;
     bool inYield_ = false;
+    bool framed_ = false;     // a frame was let through during this yield
+    qint64 frameCostUs_ = 0;  // what the last frame's paint took, in microseconds
     QElapsedTimer sinceFrame_;
     QTimer frameTimer_;
     std::vector<QPointer<QWidget>> held_;      // asked to repaint too early
