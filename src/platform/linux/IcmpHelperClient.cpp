@@ -83,20 +83,33 @@ int aboveStandard(int fd) {
 std::unique_ptr<IcmpHelperClient> IcmpHelperClient::start(const std::string& path, EventWait* waits) {
     reapFinished();
     if (path.empty()) return nullptr;
-    int pair[2];
+    // Requests go over a socket, whose sends can refuse SIGPIPE when the
+    // helper has died; answers come back over a pipe, which costs less than
+    // half as much per frame to write and read.
+    int pair[2] = {-1, -1};
+    int back[2] = {-1, -1};
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return nullptr;
+    if (pipe2(back, O_CLOEXEC) != 0) {
+        ::close(pair[0]);
+        ::close(pair[1]);
+        return nullptr;
+    }
     const int ours = aboveStandard(pair[0]);
     const int theirs = aboveStandard(pair[1]);
-    if (ours < 0 || theirs < 0) {
-        if (ours >= 0) ::close(ours);
-        if (theirs >= 0) ::close(theirs);
+    const int answers = aboveStandard(back[0]);
+    const int theirAnswers = aboveStandard(back[1]);
+    // Our end alone: a look for an answer never blocks.
+    if (ours < 0 || theirs < 0 || answers < 0 || theirAnswers < 0 || fcntl(answers, F_SETFL, O_NONBLOCK) != 0) {
+        for (int fd : {ours, theirs, answers, theirAnswers}) {
+            if (fd >= 0) ::close(fd);
+        }
         return nullptr;
     }
 
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_adddup2(&files, theirs, STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&files, theirs, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&files, theirAnswers, STDOUT_FILENO);
     if (fcntl(STDERR_FILENO, F_GETFD) < 0)
         posix_spawn_file_actions_addopen(&files, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addclosefrom_np(&files, 3);
@@ -115,12 +128,14 @@ std::unique_ptr<IcmpHelperClient> IcmpHelperClient::start(const std::string& pat
     posix_spawn_file_actions_destroy(&files);
     posix_spawnattr_destroy(&attr);
     ::close(theirs);
+    ::close(theirAnswers);
     if (rc != 0) {
         ::close(ours);
+        ::close(answers);
         return nullptr;
     }
     const int pidfd = int(syscall(SYS_pidfd_open, pid, 0));
-    std::unique_ptr<IcmpHelperClient> client(new IcmpHelperClient(ours, pid, pidfd, waits));
+    std::unique_ptr<IcmpHelperClient> client(new IcmpHelperClient(ours, answers, pid, pidfd, waits));
 
     const auto newline = [](const std::vector<std::uint8_t>& in) {
         return std::find(in.begin(), in.end(), '\n') != in.end() || in.size() > helper::kMaxStartLine;
@@ -135,8 +150,8 @@ std::unique_ptr<IcmpHelperClient> IcmpHelperClient::start(const std::string& pat
     return client;
 }
 
-IcmpHelperClient::IcmpHelperClient(int fd, pid_t pid, int pidfd, EventWait* waits)
-    : fd_(fd), pid_(pid), pidfd_(pidfd), waits_(waits) {}
+IcmpHelperClient::IcmpHelperClient(int fd, int answers, pid_t pid, int pidfd, EventWait* waits)
+    : fd_(fd), answers_(answers), pid_(pid), pidfd_(pidfd), waits_(waits) {}
 
 IcmpHelperClient::~IcmpHelperClient() {
     if (pid_ > 0) finish();
@@ -153,7 +168,7 @@ IcmpHelperClient::Read IcmpHelperClient::readUntil(std::int64_t deadlineNs, std:
         const std::int64_t left = deadlineNs - now;
         if (left <= 0) return Read::TimedOut;
         const bool spinning = now < spinUntilNs;
-        pollfd p{fd_, POLLIN, 0};
+        pollfd p{answers_, POLLIN, 0};
         // An answer that was not there within the spin may still come soon:
         // a short wait here rather than hand every one to the event loop,
         // which would redraw the window each time.
@@ -163,14 +178,14 @@ IcmpHelperClient::Read IcmpHelperClient::readUntil(std::int64_t deadlineNs, std:
             quick = false;
         } else if (waits_) {
             quick = false;
-            const auto outcome = waits_->waitReadable(fd_, (left + 999999) / 1000000);
+            const auto outcome = waits_->waitReadable(answers_, (left + 999999) / 1000000);
             if (outcome == EventWait::Outcome::Abandoned) return Read::Abandoned;
             if (outcome == EventWait::Outcome::TimedOut) continue;
         } else {
             const int timeoutMs = int(std::min<std::int64_t>((left + 999999) / 1000000, 60000));
             if (::poll(&p, 1, timeoutMs) <= 0) continue;
         }
-        const ssize_t n = recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
+        const ssize_t n = ::read(answers_, buf, sizeof buf);
         if (n == 0) return Read::Broken;
         if (n < 0) {
             if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return Read::Broken;
@@ -237,7 +252,9 @@ void IcmpHelperClient::endConnection() {
     // End of input: the helper ends at once, also in the middle of a wait.
     ::shutdown(fd_, SHUT_RDWR);
     ::close(fd_);
+    ::close(answers_);
     fd_ = -1;
+    answers_ = -1;
 }
 
 bool IcmpHelperClient::finish() {
