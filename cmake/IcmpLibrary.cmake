@@ -5,7 +5,8 @@ set(PS_ICMP_SOURCES
   ${PS_ICMP_DIR}/IcmpParse.cpp ${PS_ICMP_DIR}/IcmpParse.h
   ${PS_ICMP_DIR}/RawIcmp.cpp ${PS_ICMP_DIR}/RawIcmp.h
   ${PS_ICMP_DIR}/SocketAddress.cpp ${PS_ICMP_DIR}/SocketAddress.h
-  ${PS_ICMP_DIR}/HelperProtocol.cpp ${PS_ICMP_DIR}/HelperProtocol.h)
+  ${PS_ICMP_DIR}/HelperProtocol.cpp ${PS_ICMP_DIR}/HelperProtocol.h
+  ${PS_ICMP_DIR}/SpinWait.h)
 add_library(packetscopia_icmp STATIC ${PS_ICMP_SOURCES})
 target_include_directories(packetscopia_icmp PUBLIC ${PROJECT_SOURCE_DIR}/src)
 set_target_properties(packetscopia_icmp PROPERTIES AUTOMOC OFF)

@@ -3,6 +3,7 @@
 #include "platform/linux/IcmpParse.h"
 #include "platform/linux/RawIcmp.h"
 #include "platform/linux/SocketAddress.h"
+#include "platform/linux/SpinWait.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -13,11 +14,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace ps::helper {
 namespace {
 
-constexpr std::size_t kInputRoom = 2 * kMaxRequestFrame;
+// How long the helper stays awake for the next request after an answer.
+// Between two loopback requests the program works some 20-60 us; a longer
+// pause is mostly the window's own work, which a longer spin would not
+// catch either. An idle helper sleeps after this.
+constexpr std::int64_t kRequestSpinNs = 100'000;
 
 std::uint16_t randomWord() {
     std::uint16_t v = 0;
@@ -70,27 +76,48 @@ bool isLocalNetworkOrBroadcast(const Address& a) {
 }
 
 EchoServer::EchoServer(Sockets sockets, int in, int out)
-    : sockets_(sockets), in_(in), out_(out), identifier_(randomWord()), sequence_(randomWord()), packet_(65536) {
-    input_.reserve(kInputRoom);
+    : sockets_(sockets), in_(in), out_(out), identifier_(randomWord()), sequence_(randomWord()), packet_(65536) {}
+
+EchoServer::Take EchoServer::readInput(bool wait) {
+    if (have_ >= kInputRoom) return Take::Some;
+    for (;;) {
+        ssize_t n;
+        if (inSocket_) {
+            n = recv(in_, input_.data() + have_, kInputRoom - have_, wait ? 0 : MSG_DONTWAIT);
+            if (n < 0 && errno == ENOTSOCK) {
+                inSocket_ = false;  // a pipe: looked at with poll first
+                continue;
+            }
+        } else {
+            pollfd p{in_, POLLIN, 0};
+            if (!wait && poll(&p, 1, 0) <= 0) return Take::Nothing;
+            n = read(in_, input_.data() + have_, kInputRoom - have_);
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && !wait && (errno == EAGAIN || errno == EWOULDBLOCK)) return Take::Nothing;
+        if (n <= 0) {
+            ended_ = true;
+            return Take::Ended;
+        }
+        have_ += std::size_t(n);
+        return Take::Some;
+    }
 }
 
-bool EchoServer::readInput() {
-    const std::size_t have = input_.size();
-    if (have >= kInputRoom) return true;
-    input_.resize(kInputRoom);
-    ssize_t n;
-    do n = read(in_, input_.data() + have, kInputRoom - have);
-    while (n < 0 && errno == EINTR);
-    input_.resize(have + std::size_t(n > 0 ? n : 0));
-    if (n <= 0) ended_ = true;
-    return !ended_;
+EchoServer::Take EchoServer::awaitInput() {
+    while (icmp::clockNs(CLOCK_MONOTONIC) < spinUntilNs_) {
+        const Take t = readInput(false);
+        if (t != Take::Nothing) return t;
+        icmp::spinPause();
+    }
+    return readInput(true);
 }
 
 EchoServer::Wait EchoServer::waitFor(int fd, std::int64_t deadlineNs) {
     for (;;) {
         const std::int64_t left = deadlineNs - icmp::clockNs(CLOCK_MONOTONIC);
         if (left <= 0) return Wait::TimedOut;
-        const bool room = input_.size() < kInputRoom;
+        const bool room = have_ < kInputRoom;
         pollfd p[2] = {{in_, short(room ? POLLIN : 0), 0}, {fd, POLLIN, 0}};
         timespec wait{time_t(left / 1000000000), long(left % 1000000000)};
         const int rc = ppoll(p, fd >= 0 ? 2 : 1, &wait, nullptr);
@@ -98,7 +125,7 @@ EchoServer::Wait EchoServer::waitFor(int fd, std::int64_t deadlineNs) {
         if (rc <= 0) continue;
         if (p[0].revents) {
             // A full input that hangs up has nobody left to answer.
-            if (!room || !readInput()) return Wait::Ended;
+            if (!room || readInput(true) == Take::Ended) return Wait::Ended;
         }
         if (fd >= 0 && p[1].revents) return Wait::Readable;
     }
@@ -176,17 +203,19 @@ Answer EchoServer::serve(const Request& r) {
 
 int EchoServer::run() {
     for (;;) {
-        const DecodedRequest d = decodeRequest(input_);
+        const DecodedRequest d = decodeRequest(Bytes(input_.data(), have_));
         if (d.status == Decode::Malformed) return kMalformedFrame;
         if (d.status == Decode::Oversized) return kOversizedFrame;
         if (d.status == Decode::NeedMore) {
-            if (!readInput()) return input_.empty() ? kEndOfInput : kMalformedFrame;
+            if (awaitInput() == Take::Ended) return have_ == 0 ? kEndOfInput : kMalformedFrame;
             continue;
         }
-        input_.erase(input_.begin(), input_.begin() + long(d.size));
+        std::memmove(input_.data(), input_.data() + d.size, have_ - d.size);
+        have_ -= d.size;
         const Answer a = d.status == Decode::Accepted ? serve(d.request) : Answer{Kind::Rejected, d.reason, {}};
         if (ended_) return kEndOfInput;
         if (!writeAll(encodeAnswer(a))) return kOutputClosed;
+        spinUntilNs_ = icmp::clockNs(CLOCK_MONOTONIC) + kRequestSpinNs;
     }
 }
 

@@ -18,6 +18,7 @@
 #include <sys/ptrace.h>
 #include <sys/syscall.h>
 
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -194,6 +195,72 @@ TEST(Helper, KillingTheProgramDuringAWaitLeavesNoHelper) {
     pollfd p{pidfd, POLLIN, 0};
     EXPECT_EQ(poll(&p, 1, 2000), 1) << "the helper outlived the program";
     close(pidfd);
+}
+
+// The state of a thread ('R' running, 'S' asleep, ...); '?' when it is gone.
+char threadState(pid_t pid, pid_t tid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/stat");
+    const std::string stat((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const auto name = stat.rfind(')');
+    return name == std::string::npos || name + 2 >= stat.size() ? '?' : stat[name + 2];
+}
+
+// Waits, bounded, until the thread sleeps: one that stays awake for input
+// it does not get never does.
+bool fallsAsleep(pid_t pid, pid_t tid) {
+    for (int i = 0; i < 400; ++i) {
+        if (threadState(pid, tid) == 'S') return true;
+        poll(nullptr, 0, 5);
+    }
+    return false;
+}
+
+TEST(Helper, AnIdleHelperSleepsAndEndsWhenTheProgramCloses) {
+    PS_REQUIRE_LAB();
+    LinuxIcmpEcho icmp(Allowed::HelperOnly, kHelper);
+    const IcmpHandle handle = icmp.create();
+    ASSERT_NE(handle, 0u);
+    const pid_t helper = icmp.helperPid(handle);
+    ASSERT_GT(helper, 0);
+    const int pidfd = int(syscall(SYS_pidfd_open, helper, 0));
+    ASSERT_GE(pidfd, 0);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(echo(icmp, handle, addr("LAB_TARGET_ADDR"), pattern(32)).count, 1u) << i;
+        EXPECT_TRUE(fallsAsleep(helper, helper)) << i << ": the helper stays awake after its answer";
+    }
+    // Closed right after an answer, while the helper still looks for the
+    // next request.
+    EXPECT_EQ(echo(icmp, handle, addr("LAB_TARGET_ADDR"), pattern(32)).count, 1u);
+    EXPECT_NE(icmp.close(handle), 0);
+    pollfd p{pidfd, POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 2000), 1) << "the helper outlived its input";
+    close(pidfd);
+}
+
+TEST(Helper, NeitherSideStaysAwakeForAnAnswerLongInComing) {
+    PS_REQUIRE_LAB();
+    LinuxIcmpEcho icmp(Allowed::HelperOnly, kHelper);
+    const IcmpHandle handle = icmp.create();
+    ASSERT_NE(handle, 0u);
+    const pid_t helper = icmp.helperPid(handle);
+    ASSERT_GT(helper, 0);
+    const long before = outEchos();
+    std::atomic<pid_t> waiter{0};
+    std::optional<EchoAnswer> answer;
+    std::thread wait([&] {
+        waiter = pid_t(syscall(SYS_gettid));
+        answer = icmp.sendEcho(handle, Address::v4(addr("LAB_SILENT_ADDR")), 64, "abc", 10000);
+    });
+    const bool sent = sentSince(before);
+    const bool programSleeps = sent && fallsAsleep(getpid(), waiter);
+    const bool helperSleeps = sent && fallsAsleep(helper, helper);
+    // A helper that dies ends the wait at once: a broken connection.
+    kill(helper, SIGKILL);
+    wait.join();
+    EXPECT_TRUE(sent);
+    EXPECT_TRUE(programSleeps) << "the program stays awake for the answer";
+    EXPECT_TRUE(helperSleeps) << "the helper stays awake for the answer";
+    EXPECT_FALSE(answer);
 }
 
 TEST(Helper, DyingDuringARunGivesTimeoutsAndTheCloseError) {

@@ -2,6 +2,7 @@
 
 #include "platform/linux/HelperProtocol.h"
 #include "platform/linux/RawIcmp.h"
+#include "platform/linux/SpinWait.h"
 #include "platform/qt/EventWait.h"
 
 #include <QCoreApplication>
@@ -29,6 +30,12 @@ constexpr std::int64_t kStartWaitNs = 2'000'000'000;
 constexpr std::int64_t kAnswerGraceNs = 1'000'000'000;
 constexpr std::size_t kMaxInput = helper::kAnswerHeader + 0xffff;
 constexpr int kQuickWaitMs = 1;
+// How long we stay awake for an answer before the first sleep. A loopback
+// answer comes in some 15-35 us from an awake helper and in less than this
+// from one that had gone to sleep (its wake-up, then the request); a
+// farther host's round trip is milliseconds, of which the spin costs no
+// more than this much processor time.
+constexpr std::int64_t kAnswerSpinNs = 100'000;
 
 // Helpers that ended while nobody could watch for it (no event loop).
 std::vector<pid_t>& unreaped() {
@@ -76,20 +83,33 @@ int aboveStandard(int fd) {
 std::unique_ptr<IcmpHelperClient> IcmpHelperClient::start(const std::string& path, EventWait* waits) {
     reapFinished();
     if (path.empty()) return nullptr;
-    int pair[2];
+    // Requests go over a socket, whose sends can refuse SIGPIPE when the
+    // helper has died; answers come back over a pipe, which costs less than
+    // half as much per frame to write and read.
+    int pair[2] = {-1, -1};
+    int back[2] = {-1, -1};
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return nullptr;
+    if (pipe2(back, O_CLOEXEC) != 0) {
+        ::close(pair[0]);
+        ::close(pair[1]);
+        return nullptr;
+    }
     const int ours = aboveStandard(pair[0]);
     const int theirs = aboveStandard(pair[1]);
-    if (ours < 0 || theirs < 0) {
-        if (ours >= 0) ::close(ours);
-        if (theirs >= 0) ::close(theirs);
+    const int answers = aboveStandard(back[0]);
+    const int theirAnswers = aboveStandard(back[1]);
+    // Our end alone: a look for an answer never blocks.
+    if (ours < 0 || theirs < 0 || answers < 0 || theirAnswers < 0 || fcntl(answers, F_SETFL, O_NONBLOCK) != 0) {
+        for (int fd : {ours, theirs, answers, theirAnswers}) {
+            if (fd >= 0) ::close(fd);
+        }
         return nullptr;
     }
 
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_adddup2(&files, theirs, STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&files, theirs, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&files, theirAnswers, STDOUT_FILENO);
     if (fcntl(STDERR_FILENO, F_GETFD) < 0)
         posix_spawn_file_actions_addopen(&files, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addclosefrom_np(&files, 3);
@@ -108,17 +128,19 @@ std::unique_ptr<IcmpHelperClient> IcmpHelperClient::start(const std::string& pat
     posix_spawn_file_actions_destroy(&files);
     posix_spawnattr_destroy(&attr);
     ::close(theirs);
+    ::close(theirAnswers);
     if (rc != 0) {
         ::close(ours);
+        ::close(answers);
         return nullptr;
     }
     const int pidfd = int(syscall(SYS_pidfd_open, pid, 0));
-    std::unique_ptr<IcmpHelperClient> client(new IcmpHelperClient(ours, pid, pidfd, waits));
+    std::unique_ptr<IcmpHelperClient> client(new IcmpHelperClient(ours, answers, pid, pidfd, waits));
 
     const auto newline = [](const std::vector<std::uint8_t>& in) {
         return std::find(in.begin(), in.end(), '\n') != in.end() || in.size() > helper::kMaxStartLine;
     };
-    if (client->readUntil(icmp::clockNs(CLOCK_MONOTONIC) + kStartWaitNs, newline) != Read::Done) return nullptr;
+    if (client->readUntil(icmp::clockNs(CLOCK_MONOTONIC) + kStartWaitNs, 0, newline) != Read::Done) return nullptr;
     const auto end = std::find(client->input_.begin(), client->input_.end(), '\n');
     const std::string line(client->input_.begin(), end);
     if (end == client->input_.end() || line.rfind(helper::kReadyLine, 0) != 0 ||
@@ -128,41 +150,47 @@ std::unique_ptr<IcmpHelperClient> IcmpHelperClient::start(const std::string& pat
     return client;
 }
 
-IcmpHelperClient::IcmpHelperClient(int fd, pid_t pid, int pidfd, EventWait* waits)
-    : fd_(fd), pid_(pid), pidfd_(pidfd), waits_(waits) {}
+IcmpHelperClient::IcmpHelperClient(int fd, int answers, pid_t pid, int pidfd, EventWait* waits)
+    : fd_(fd), answers_(answers), pid_(pid), pidfd_(pidfd), waits_(waits) {}
 
 IcmpHelperClient::~IcmpHelperClient() {
     if (pid_ > 0) finish();
 }
 
 template <class Complete>
-IcmpHelperClient::Read IcmpHelperClient::readUntil(std::int64_t deadlineNs, Complete complete) {
+IcmpHelperClient::Read IcmpHelperClient::readUntil(std::int64_t deadlineNs, std::int64_t spinNs, Complete complete) {
     std::uint8_t buf[4096];
     bool quick = true;
+    const std::int64_t spinUntilNs = spinNs > 0 ? icmp::clockNs(CLOCK_MONOTONIC) + spinNs : 0;
     for (;;) {
         if (complete(input_)) return Read::Done;
-        const std::int64_t left = deadlineNs - icmp::clockNs(CLOCK_MONOTONIC);
+        const std::int64_t now = icmp::clockNs(CLOCK_MONOTONIC);
+        const std::int64_t left = deadlineNs - now;
         if (left <= 0) return Read::TimedOut;
-        pollfd p{fd_, POLLIN, 0};
-        // A loopback answer takes the helper some tens of microseconds: wait
-        // that long here rather than hand every one to the event loop,
+        const bool spinning = now < spinUntilNs;
+        pollfd p{answers_, POLLIN, 0};
+        // An answer that was not there within the spin may still come soon:
+        // a short wait here rather than hand every one to the event loop,
         // which would redraw the window each time.
-        if (quick && ::poll(&p, 1, kQuickWaitMs) > 0) {
+        if (spinning) {
+            // Awake: the receive below is the look.
+        } else if (quick && ::poll(&p, 1, kQuickWaitMs) > 0) {
             quick = false;
         } else if (waits_) {
             quick = false;
-            const auto outcome = waits_->waitReadable(fd_, (left + 999999) / 1000000);
+            const auto outcome = waits_->waitReadable(answers_, (left + 999999) / 1000000);
             if (outcome == EventWait::Outcome::Abandoned) return Read::Abandoned;
             if (outcome == EventWait::Outcome::TimedOut) continue;
         } else {
             const int timeoutMs = int(std::min<std::int64_t>((left + 999999) / 1000000, 60000));
             if (::poll(&p, 1, timeoutMs) <= 0) continue;
         }
-        const ssize_t n = recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
+        const ssize_t n = ::read(answers_, buf, sizeof buf);
         if (n == 0) return Read::Broken;
         if (n < 0) {
-            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) continue;
-            return Read::Broken;
+            if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return Read::Broken;
+            if (spinning) icmp::spinPause();
+            continue;
         }
         input_.insert(input_.end(), buf, buf + n);
         if (input_.size() > kMaxInput) return Read::Broken;
@@ -190,10 +218,12 @@ std::optional<EchoAnswer> IcmpHelperClient::echo(const Address& destination, std
     }
 
     const std::int64_t deadlineNs = icmp::clockNs(CLOCK_MONOTONIC) + std::int64_t(timeoutMs) * 1000000 + kAnswerGraceNs;
-    const auto whole = [](const std::vector<std::uint8_t>& in) {
-        return helper::decodeAnswer(in).status != helper::Decode::NeedMore;
+    helper::DecodedAnswer d;
+    const auto whole = [&d](const std::vector<std::uint8_t>& in) {
+        d = helper::decodeAnswer(in);
+        return d.status != helper::Decode::NeedMore;
     };
-    switch (readUntil(deadlineNs, whole)) {
+    switch (readUntil(deadlineNs, kAnswerSpinNs, whole)) {
     case Read::Done: break;
     case Read::Abandoned:
         // The helper still waits for this request: its late answer must
@@ -206,7 +236,6 @@ std::optional<EchoAnswer> IcmpHelperClient::echo(const Address& destination, std
         endConnection();
         return std::nullopt;
     }
-    const helper::DecodedAnswer d = helper::decodeAnswer(input_);
     if (d.status != helper::Decode::Accepted) {
         broken_ = true;
         endConnection();
@@ -214,7 +243,7 @@ std::optional<EchoAnswer> IcmpHelperClient::echo(const Address& destination, std
     }
     input_.erase(input_.begin(), input_.begin() + long(d.size));
     if (d.answer.kind != helper::Kind::Answer) return std::nullopt;
-    return d.answer.echo;
+    return std::move(d.answer.echo);
 }
 
 void IcmpHelperClient::endConnection() {
@@ -223,7 +252,9 @@ void IcmpHelperClient::endConnection() {
     // End of input: the helper ends at once, also in the middle of a wait.
     ::shutdown(fd_, SHUT_RDWR);
     ::close(fd_);
+    ::close(answers_);
     fd_ = -1;
+    answers_ = -1;
 }
 
 bool IcmpHelperClient::finish() {

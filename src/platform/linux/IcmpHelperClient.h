@@ -1,8 +1,8 @@
 #pragma once
 // The program's side of the ICMP helper (packetscopia-icmp): the helper is
-// started for one open handle and ended when it is closed. It is spoken to
-// over a socket pair on its standard input and output; every wait for it
-// goes through the EventWait, so the window answers meanwhile.
+// started for one open handle and ended when it is closed. Its standard
+// input is one end of a socket pair, its standard output a pipe; every
+// wait for it goes through the EventWait, so the window answers meanwhile.
 #include "platform/Address.h"
 #include "platform/EchoAnswer.h"
 
@@ -39,14 +39,16 @@ public:
     pid_t pid() const { return pid_; }
 
 private:
-    IcmpHelperClient(int fd, pid_t pid, int pidfd, EventWait* waits);
+    IcmpHelperClient(int fd, int answers, pid_t pid, int pidfd, EventWait* waits);
     enum class Read { Done, TimedOut, Abandoned, Broken };
-    // Reads into the input until `complete` holds or `deadlineNs` passed.
+    // Reads into the input until `complete` holds or `deadlineNs` passed;
+    // for the first `spinNs` without sleeping.
     template <class Complete>
-    Read readUntil(std::int64_t deadlineNs, Complete complete);
+    Read readUntil(std::int64_t deadlineNs, std::int64_t spinNs, Complete complete);
     void endConnection();
 
-    int fd_;
+    int fd_;       // the requests' socket
+    int answers_;  // the read end of the answers' pipe, non-blocking
     pid_t pid_;
     int pidfd_;
     EventWait* waits_;
