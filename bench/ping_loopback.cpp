@@ -174,15 +174,26 @@ int main(int argc, char** argv) {
     // Other counts may be given for profiling; the figures need 1000 and 30000.
     // --no-helper leaves out the helper's rounds, for a profile of the rest.
     std::vector<int> counts;
+    // --cold times each size in a process's first run of it.
     bool withHelper = true;
+    bool cold = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--no-helper") == 0) withHelper = false;
+        else if (std::strcmp(argv[i], "--cold") == 0) cold = true;
         else counts.push_back(std::atoi(argv[i]));
     }
     if (counts.size() < 2) counts = {1000, 30000};
     double perRequest[2] = {};
     int index = 0;
     for (int n : counts) {
+        if (!cold) {
+            // A run of the same size first, so that the timed one finds a heap
+            // grown to its rows, as every run after a process's first does.
+            // Then a run of one request: a run begins by dropping the last
+            // run's rows and its target's lines, which is the last run's cost.
+            program.ping(n);
+            program.ping(1);
+        }
         const double bare = bareLoop(n, payload) / n;
         const double bareCpu = lastCpuSeconds / n;
         const double prog = program.ping(n) / n;

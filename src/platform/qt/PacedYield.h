@@ -20,7 +20,7 @@ class PacedYield final : public QObject, public Yield {
 public:
     // A frame comes at most every `frameMs`, and no sooner than `spacing`
     // times what the last frame's paint took.
-    explicit PacedYield(int frameMs = 16, int spacing = 10);
+    explicit PacedYield(int frameMs = 16, int spacing = 20);
     ~PacedYield() override;
     void processEvents() override;
 
