@@ -87,6 +87,42 @@ TEST(PacedYield, FramesAreSpacedByWhatTheLastPaintCost) {
     expectPacedRepaints(yield, w, 3000, 50);
 }
 
+// The heap tidying up after a long run's rows went can make one paint slow;
+// the frames after it come as fast as their own paints allow.
+TEST(PacedYield, OneSlowFrameDoesNotHoldBackTheNextOnes) {
+    PacedYield yield(1, 10);
+    SlowCounter slow(100);
+    Counter fast;
+    for (Counter* w : {static_cast<Counter*>(&slow), &fast}) {
+        w->resize(100, 100);
+        w->show();
+    }
+    ASSERT_TRUE(waitFor([&] { return slow.paints > 0 && fast.paints > 0; }));
+    // A few quick frames first, then one frame with the slow paint in it.
+    for (int i = 0; i < 100000 && fast.paints < 5; ++i) {
+        fast.update();
+        yield.processEvents();
+    }
+    ASSERT_GE(fast.paints, 5);
+    const int slowPaints = slow.paints;
+    for (int i = 0; i < 100000 && slow.paints == slowPaints; ++i) {
+        slow.update();
+        yield.processEvents();
+    }
+    ASSERT_GT(slow.paints, slowPaints);
+
+    // Held back by that one frame, the next would come 1 s later (250 ms at
+    // most); taken from the quick ones, within milliseconds.
+    fast.paints = 0;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < 10000000 && clock.elapsed() < 120; ++i) {
+        fast.update();
+        yield.processEvents();
+    }
+    EXPECT_GE(fast.paints, 2) << "no frame for " << clock.elapsed() << " ms after one slow paint";
+}
+
 TEST(PacedYield, EventsOtherThanRepaintsAreProcessedAtEveryYield) {
     PacedYield yield(1000);
     Counter w;

@@ -34,8 +34,12 @@ void PacedYield::processEvents() {
     if (framed_) {
         // The frame began just before its paint, so this is what the paint
         // cost: the views lay out every row, which grows with a long run.
+        // The lesser of the last two: one slow frame (the heap tidied up
+        // after a long run's rows went) does not hold back the next ones.
         framed_ = false;
-        frameCostUs_ = sinceFrame_.nsecsElapsed() / 1000;
+        const qint64 costUs = sinceFrame_.nsecsElapsed() / 1000;
+        frameCostUs_ = std::min(costUs, lastCostUs_);
+        lastCostUs_ = costUs;
     }
 }
 

@@ -19,7 +19,7 @@ namespace ps {
 class PacedYield final : public QObject, public Yield {
 public:
     // A frame comes at most every `frameMs`, and no sooner than `spacing`
-    // times what the last frame's paint took.
+    // times what the lesser of the last two frames' paints took.
     explicit PacedYield(int frameMs = 16, int spacing = 20);
     ~PacedYield() override;
     void processEvents() override;
@@ -38,7 +38,8 @@ private:
     int spacing_;
     bool inYield_ = false;
     bool framed_ = false;     // a frame was let through during this yield
-    qint64 frameCostUs_ = 0;  // what the last frame's paint took, in microseconds
+    qint64 frameCostUs_ = 0;  // what the last frames' paints took at least, in microseconds
+    qint64 lastCostUs_ = 0;   // what the last one took
     QElapsedTimer sinceFrame_;
     QTimer frameTimer_;
     std::vector<QPointer<QWidget>> held_;      // asked to repaint too early
