@@ -174,26 +174,15 @@ int main(int argc, char** argv) {
     // Other counts may be given for profiling; the figures need 1000 and 30000.
     // --no-helper leaves out the helper's rounds, for a profile of the rest.
     std::vector<int> counts;
-    // --cold times each size in a process's first run of it.
     bool withHelper = true;
-    bool cold = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--no-helper") == 0) withHelper = false;
-        else if (std::strcmp(argv[i], "--cold") == 0) cold = true;
         else counts.push_back(std::atoi(argv[i]));
     }
     if (counts.size() < 2) counts = {1000, 30000};
     double perRequest[2] = {};
     int index = 0;
     for (int n : counts) {
-        if (!cold) {
-            // A run of the same size first, so that the timed one finds a heap
-            // grown to its rows, as every run after a process's first does.
-            // Then a run of one request: a run begins by dropping the last
-            // run's rows and its target's lines, which is the last run's cost.
-            program.ping(n);
-            program.ping(1);
-        }
         const double bare = bareLoop(n, payload) / n;
         const double bareCpu = lastCpuSeconds / n;
         const double prog = program.ping(n) / n;
@@ -228,5 +217,18 @@ int main(int argc, char** argv) {
     std::printf("%6d requests, median of 5: helper %8.2f us/request, datagram %8.2f us/request, "
                 "helper/datagram %5.2f\n",
                 n, median(helper) * 1e6, median(datagram) * 1e6, median(helper) / median(datagram));
+
+    // Every run opens a handle, which starts a helper, and ends it at its close.
+    std::vector<double> starts;
+    for (int i = 0; i < 50; ++i) {
+        const auto t0 = Clock::now();
+        const ps::IcmpHandle h = program.helperIcmp.create();
+        if (h == 0 || program.helperIcmp.close(h) == 0) {
+            std::fprintf(stderr, "helper: no handle, or a failed close\n");
+            return 1;
+        }
+        starts.push_back(secondsSince(t0));
+    }
+    std::printf("helper start and end, median of 50: %.2f ms per handle\n", median(starts) * 1e3);
     return 0;
 }
