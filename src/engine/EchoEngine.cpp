@@ -5,6 +5,8 @@
 #include "names/HostResolution.h"
 #include "results/ResultsPresenter.h"
 
+#include <utility>
+
 namespace ps {
 namespace {
 
@@ -59,12 +61,12 @@ bool EchoEngine::vbIcmpSendEcho() {
 
     for (int i = 1; i <= count; ++i) {
         if (!ctx_.yieldToWindow()) return false;
-        const auto answer = ctx_.platform.icmp->sendEcho(s.IcmpHandle, s.destination(),
-                                                         s.RequestOptions.ttl, payload, kEchoTimeoutMs);
+        auto answer = ctx_.platform.icmp->sendEcho(s.IcmpHandle, s.destination(), s.RequestOptions.ttl, payload,
+                                                   kEchoTimeoutMs);
         // A window closed during the wait gets no row of it.
         if (!ctx_.alive()) return false;
         if (answer) {
-            s.LastReply = *answer;
+            s.LastReply = std::move(*answer);
             s.ReplyAddress = ctx_.names->AddressText(s.LastReply.from);
             if (!ctx_.replies->GetRCode()) return false;
         } else if (s.TraceActive) {
