@@ -215,13 +215,23 @@ bool fallsAsleep(pid_t pid, pid_t tid) {
     return false;
 }
 
-TEST(Helper, AnIdleHelperSleepsAndEndsWhenTheProgramCloses) {
-    PS_REQUIRE_LAB();
-    LinuxIcmpEcho icmp(Allowed::HelperOnly, kHelper);
-    const IcmpHandle handle = icmp.create();
-    ASSERT_NE(handle, 0u);
-    const pid_t helper = icmp.helperPid(handle);
-    ASSERT_GT(helper, 0);
+// A handle that the helper serves, and the helper's process.
+class HelperHandle : public ::testing::Test {
+protected:
+    void SetUp() override {
+        PS_REQUIRE_LAB();
+        handle = icmp.create();
+        ASSERT_NE(handle, 0u);
+        helper = icmp.helperPid(handle);
+        ASSERT_GT(helper, 0);
+    }
+
+    LinuxIcmpEcho icmp{Allowed::HelperOnly, kHelper};
+    IcmpHandle handle = 0;
+    pid_t helper = -1;
+};
+
+TEST_F(HelperHandle, AnIdleHelperSleepsAndEndsWhenTheProgramCloses) {
     const int pidfd = int(syscall(SYS_pidfd_open, helper, 0));
     ASSERT_GE(pidfd, 0);
     for (int i = 0; i < 3; ++i) {
@@ -237,13 +247,7 @@ TEST(Helper, AnIdleHelperSleepsAndEndsWhenTheProgramCloses) {
     close(pidfd);
 }
 
-TEST(Helper, NeitherSideStaysAwakeForAnAnswerLongInComing) {
-    PS_REQUIRE_LAB();
-    LinuxIcmpEcho icmp(Allowed::HelperOnly, kHelper);
-    const IcmpHandle handle = icmp.create();
-    ASSERT_NE(handle, 0u);
-    const pid_t helper = icmp.helperPid(handle);
-    ASSERT_GT(helper, 0);
+TEST_F(HelperHandle, NeitherSideStaysAwakeForAnAnswerLongInComing) {
     const long before = outEchos();
     std::atomic<pid_t> waiter{0};
     std::optional<EchoAnswer> answer;
