@@ -1,6 +1,6 @@
 #pragma once
-// Staying awake a little while for the other side of the helper's socket
-// pair. On a virtual machine a sleep and its wake-up cost tens of
+// Staying awake a little while for the other end of the helper's
+// connection. On a virtual machine a sleep and its wake-up cost tens of
 // microseconds, more than the rest of a loopback request through the
 // helper, so both sides look again for a bounded time before they sleep.
 // No Qt: the helper shares it.
