@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <map>
 #include <memory>
@@ -121,6 +122,39 @@ TEST_F(Starts, BesideALiveFirstProgramHandsOverAtOnce) {
     }
     EXPECT_EQ(first->state(), QProcess::Running);
     EXPECT_TRUE(saidNothing(first)) << said(first).toStdString();
+}
+
+// Twenty starts at once, as from a launcher clicked again and again: one
+// becomes the program, every other one hands over to it and exits 0.
+TEST_F(Starts, ABurstOfStartsLeavesOneProgramAndEveryOtherEndsWell) {
+    constexpr int kStarts = 20;
+    for (int round = 0; round < 3; ++round) {
+        std::vector<QProcess*> burst;
+        for (int i = 0; i < kStarts; ++i) {
+            started.push_back(std::make_unique<QProcess>());
+            burst.push_back(started.back().get());
+            burst.back()->setProcessChannelMode(QProcess::MergedChannels);
+            burst.back()->start(PS_PROGRAM);
+        }
+        auto ended = [&] {
+            return int(std::count_if(burst.begin(), burst.end(),
+                                     [](QProcess* p) { return p->state() == QProcess::NotRunning; }));
+        };
+        ASSERT_TRUE(waitFor([&] { return ended() >= kStarts - 1; }, 3 * kGuardMs)) << "round " << round;
+        QProcess* first = nullptr;
+        for (QProcess* p : burst) {
+            if (p->state() != QProcess::NotRunning) {
+                first = p;
+                continue;
+            }
+            EXPECT_EQ(p->exitStatus(), QProcess::NormalExit) << "round " << round;
+            EXPECT_EQ(p->exitCode(), 0) << "round " << round << ": " << said(p).toStdString();
+        }
+        ASSERT_NE(first, nullptr) << "round " << round << ": no program stayed";
+        EXPECT_TRUE(listensAt(first, socketIn(runtime))) << "round " << round;
+        first->terminate();
+        ASSERT_TRUE(first->waitForFinished(kGuardMs));
+    }
 }
 
 // What a crashed or hung start leaves: the next start takes its place.
