@@ -157,6 +157,24 @@ TEST_F(Starts, ABurstOfStartsLeavesOneProgramAndEveryOtherEndsWell) {
     }
 }
 
+// Short of descriptors the program does not start, and says so in one line;
+// with a low soft limit under a high hard one it raises its own and runs.
+TEST_F(Starts, ShortOfDescriptorsItEndsWithOneLineNamingTheLimit) {
+    for (int limit = 8; limit <= 20; ++limit) {
+        const QString n = QString::number(limit);
+        QProcess* p = launch("prlimit", {"--nofile=" + n + ":" + n, "--", PS_PROGRAM});
+        EXPECT_EQ(exitOf(p), 1) << limit;
+        const QByteArray out = said(p);
+        EXPECT_EQ(out.count('\n'), 1) << limit << ": " << out.toStdString();
+        EXPECT_TRUE(out.startsWith("Packetscopia cannot start: its limit of open files (ulimit -n) is " + n.toLatin1() +
+                                   ", and it needs at least "))
+            << limit << ": " << out.toStdString();
+    }
+    QProcess* raised = launch("prlimit", {"--nofile=8:4096", "--", PS_PROGRAM});
+    EXPECT_TRUE(listensAt(raised, socketIn(runtime))) << said(raised).toStdString();
+    EXPECT_TRUE(saidNothing(raised)) << said(raised).toStdString();
+}
+
 // What a crashed or hung start leaves: the next start takes its place.
 TEST_F(Starts, AStaleLockOrSocketIsBroken) {
     // The lock of a start that died: its process is gone.
