@@ -42,10 +42,23 @@ CONTROLS = [
 ]
 
 failures = []
+# The accessibility bus's launcher, with its log: a failure says whether it died.
+servers = []
+
+
+def servers_report():
+    for name, proc, log in servers:
+        if proc.poll() is None:
+            continue
+        print("%s (pid %d) has died with status %s; its log (%s):" % (name, proc.pid, proc.returncode, log),
+              file=sys.stderr)
+        with open(log) as f:
+            print("".join("  | " + line for line in f) or "  (empty)", file=sys.stderr, flush=True)
 
 
 def fail(msg):
     print("FAIL: " + msg, file=sys.stderr, flush=True)
+    servers_report()
     sys.exit(1)
 
 
@@ -64,9 +77,11 @@ def main():
     tmp = os.environ.get("TEST_TMP", "/tmp")
     procs = []
     try:
+        launcher_log = os.path.join(tmp, "launcher.log")
         launcher = subprocess.Popen([LAUNCHER, "--launch-immediately"], stdin=subprocess.DEVNULL,
-                                    stdout=open(os.path.join(tmp, "launcher.log"), "w"), stderr=subprocess.STDOUT)
+                                    stdout=open(launcher_log, "w"), stderr=subprocess.STDOUT)
         procs.append(launcher)
+        servers.append(("at-spi-bus-launcher", launcher, launcher_log))
         # The launcher owns org.a11y.Bus on the session bus once its bus is up.
         session = dbus.SessionBus()
         if not wait_until(lambda: session.name_has_owner("org.a11y.Bus") or launcher.poll() is not None, 20) \
@@ -81,6 +96,8 @@ def main():
         procs.append(prog)
         run(prog)
     finally:
+        if failures:  # before the launcher is ended here
+            servers_report()
         for p in reversed(procs):
             p.terminate()
         for p in reversed(procs):
