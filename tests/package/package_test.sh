@@ -77,6 +77,13 @@ lintian --fail-on error,warning "$deb" >"$tmp/lintian.log" 2>&1 || { cat "$tmp/l
 dpkg-deb -x "$deb" "$tmp/root"
 out=$(desktop-file-validate "$tmp/root/usr/share/applications/$id.desktop" 2>&1) || fail "desktop-file-validate: $out"
 [ -z "$out" ] || fail "desktop-file-validate: $out"
+# The README's packaging steps start on a machine without the build's packages.
+source "$(dirname "$0")/../../scripts/deps.sh"
+readme_apt=$(sed -n '/^sudo apt-get install cmake/,/^[^ ]/p' "$(dirname "$0")/../../README.md" | head -3)
+for p in "${BUILD_PACKAGES[@]}" dpkg-dev file; do
+    grep -qw -- "$p" <<<"$readme_apt" || fail "the README's packaging apt-get line lacks $p: $readme_apt"
+done
+
 # The licence: machine-readable, and the LICENSE's terms word for word.
 copyright=$tmp/root/usr/share/doc/packetscopia/copyright
 grep -qx 'License: MIT' "$copyright" || fail "the copyright file names no MIT licence"
