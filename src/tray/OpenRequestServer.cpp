@@ -6,7 +6,6 @@
 #include <QTimer>
 
 #include <algorithm>
-
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -119,15 +118,15 @@ void OpenRequestServer::makeRoom() {
     if ((*longest)->idle.elapsed() >= kIdleMs || int(connections_.size()) >= kMaxBusyConnections) drop(longest->get());
 }
 
-bool OpenRequestServer::readFrom(Connection* c) {
+void OpenRequestServer::readFrom(Connection* c) {
     char chunk[512];
     for (int i = 0; i < kReadsPerWake; ++i) {
         const ssize_t n = ::read(c->fd, chunk, sizeof chunk);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno == EAGAIN) return true;
+        if (n < 0 && errno == EAGAIN) return;
         if (n <= 0) {  // the other end closed, or failed
             drop(c);
-            return false;
+            return;
         }
         c->idle.start();
         c->pending.append(chunk, n);
@@ -143,10 +142,9 @@ bool OpenRequestServer::readFrom(Connection* c) {
         }
         if (c->pending.size() >= kMaxLine) {
             drop(c);
-            return false;
+            return;
         }
     }
-    return true;
 }
 
 void OpenRequestServer::drop(Connection* c) {

@@ -48,8 +48,7 @@ signals:
 private:
     struct Connection;
     void acceptAll();
-    // False once `c` is closed.
-    bool readFrom(Connection* c);
+    void readFrom(Connection* c);
     void makeRoom();
     void drop(Connection* c);
 
