@@ -24,8 +24,8 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT ${PACKETSCOPIA_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "ping, trace route and DNS lookup tool for the desktop")
 set(CPACK_PACKAGE_DESCRIPTION "Packetscopia is a small network-diagnostics tool. Type a host name or an
-IPv4 address, then ping it, trace the route to it, or look up its address
-or name. Every reply becomes a row of a result list and a line of a
+IPv4 or IPv6 address, then ping it, trace the route to it, or look up its
+address or name. Every reply becomes a row of a result list and a line of a
 history tree with one branch per target. The program lives in the
 notification area of the desktop's panel.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

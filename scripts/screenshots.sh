@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes the README's screenshots: each tab with the results of a real run,
-# the result list's menu and a target's totals. Everything runs inside the
+# a ping of an IPv6 address, the result list's menu and a target's totals. Everything runs inside the
 # network lab of the tests (tests/lab/lab.sh, as root): a virtual X server with
 # trayer as the notification area and the program itself live in the lab's
 # client namespace and reach only the lab's own hosts. The lab is taken down
@@ -82,6 +82,13 @@ if [ "${1:-}" = --in-lab ]; then
         xdotool type --delay 20 "$1"
         click 415 68
     }
+    run_address() {  # the address typed into the address box, then Execute
+        click 103 89  # Remote IP
+        click 212 91
+        xdotool key ctrl+a
+        xdotool type --delay 20 "$1"
+        click 415 68
+    }
 
     tab ping  # shown at the start already
     act run "$LAB_TARGET_NAME"
@@ -92,6 +99,10 @@ if [ "${1:-}" = --in-lab ]; then
     act click 120 328 3  # right click on the list's first row
     shot list-menu
     xdotool key Escape
+
+    act run_address "$LAB_TARGET6_ADDR"
+    shot ping-ipv6
+    click 103 69  # back to Remote Host
 
     act tab trace
     act run "$LAB_TARGET_NAME"

@@ -4,6 +4,7 @@
 #include "platform/qt/PacedYield.h"
 #include "platform/qt/QtServices.h"
 #include "startup/CommandLine.h"
+#include "startup/DescriptorCheck.h"
 #include "startup/DisplayCheck.h"
 #include "tray/AppIcon.h"
 #include "tray/AppLifecycle.h"
@@ -35,6 +36,7 @@ int withoutDisplay(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (!ps::descriptorsEnough()) return 1;
     if (!ps::displayReachable(argc, argv)) return withoutDisplay(argc, argv);
     QApplication app(argc, argv);
     nameTheProgram();

@@ -2,14 +2,17 @@
 
 #include "mainwindow/ResultViews.h"
 
+#include <QAccessible>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 #include <memory>
+#include <utility>
 
 namespace ps {
 
 namespace {
 constexpr int NodeType = QTreeWidgetItem::UserType + 1;
+constexpr int kFrameMs = 16;
 
 // A node of the tree, with its key. A target's node also keeps the totals of
 // the request lines under it, so they go when the branch goes. A tooltip
@@ -25,6 +28,10 @@ public:
     QVariant data(int column, int role) const override {
         if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole)) return text_;
         if (role == Qt::ToolTipRole && column == 0 && toolTip) return toolTip();
+        // The tooltip reaches only a mouse: the totals are also the node's
+        // description for a screen reader, and what Copy Totals copies.
+        if ((role == kTotalsRole || role == Qt::AccessibleDescriptionRole) && column == 0 && totals)
+            return totals->text();
         return QTreeWidgetItem::data(column, role);
     }
     void setData(int column, int role, const QVariant& value) override {
@@ -43,6 +50,22 @@ void setNeverHasChildren(QTreeWidgetItem* item, bool never) {
     const Qt::ItemFlags flags = item->flags();
     if (bool(flags & Qt::ItemNeverHasChildren) != never) item->setFlags(flags ^ Qt::ItemNeverHasChildren);
 }
+
+// The rows that `item` takes in the view: itself and its open descendants.
+int shownRows(const QTreeWidgetItem* item) {
+    int rows = 1;
+    if (item->isExpanded())
+        for (int i = 0; i < item->childCount(); ++i) rows += shownRows(item->child(i));
+    return rows;
+}
+
+// The row of a top-level `item` among all the rows the view shows.
+int shownRowOf(const QTreeWidget* view, const QTreeWidgetItem* item) {
+    int row = 0;
+    for (int i = 0, end = view->indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(item)); i < end; ++i)
+        row += shownRows(view->topLevelItem(i));
+    return row;
+}
 }  // namespace
 
 QtHistoryTree::QtHistoryTree(QTreeWidget* view) : view_(view) {
@@ -53,6 +76,8 @@ QtHistoryTree::QtHistoryTree(QTreeWidget* view) : view_(view) {
     view_->setRootIsDecorated(false);
     view_->setSelectionMode(QAbstractItemView::SingleSelection);
     followNewestRow(view_);
+    describeTimer_.setSingleShot(true);
+    QObject::connect(&describeTimer_, &QTimer::timeout, view_, [this] { describeGrown(); });
 }
 
 QString QtHistoryTree::keyOf(const QTreeWidgetItem* item) {
@@ -105,7 +130,35 @@ bool QtHistoryTree::addEchoLine(const QString& parentKey, const QString& key, co
         parent->toolTip = [totals = parent->totals.get()] { return totals->text(); };
     }
     parent->totals->add(line);
+    describeLater(parent);
     return true;
+}
+
+void QtHistoryTree::describeLater(QTreeWidgetItem* target) {
+    if (!QAccessible::isActive()) return;
+    if (grown_ && grown_ != target) describeGrown();
+    grown_ = target;
+    describeTries_ = 0;
+    if (!describeTimer_.isActive()) describeTimer_.start(kFrameMs);
+}
+
+void QtHistoryTree::describeGrown() {
+    QTreeWidgetItem* target = std::exchange(grown_, nullptr);
+    if (!target || target->parent() || !view_->isVisible() || !QAccessible::isActive()) return;
+    QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(view_);
+    QAccessibleTableInterface* table = tree ? tree->tableInterface() : nullptr;
+    const int row = shownRowOf(view_, target);
+    QAccessibleInterface* cell = table && row < table->rowCount() ? table->cellAt(row, 0) : nullptr;
+    // Until the view has laid out its new rows, the row may name another
+    // node: a few frames later it has.
+    if (!cell || cell->text(QAccessible::Name) != target->text(0)) {
+        if (++describeTries_ > 3) return;
+        grown_ = target;
+        describeTimer_.start(kFrameMs);
+        return;
+    }
+    QAccessibleEvent changed(cell, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&changed);
 }
 
 bool QtHistoryTree::setToolTip(const QString& key, ToolTipText text) {
@@ -118,6 +171,7 @@ bool QtHistoryTree::setToolTip(const QString& key, ToolTipText text) {
 void QtHistoryTree::dropKeys(QTreeWidgetItem* item) {
     for (int i = 0; i < item->childCount(); ++i) dropKeys(item->child(i));
     if (item == open_) open_ = nullptr;
+    if (item == grown_) grown_ = nullptr;
     index_.remove(keyOf(item));
 }
 
@@ -132,6 +186,7 @@ void QtHistoryTree::clear() {
     view_->clear();
     index_.clear();
     open_ = nullptr;
+    grown_ = nullptr;
 }
 
 }  // namespace ps

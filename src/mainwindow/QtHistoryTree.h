@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QTimer>
 
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -32,6 +33,10 @@ public:
 
 private:
     void dropKeys(QTreeWidgetItem* item);
+    // A screen reader hears that a branch's totals changed, at most once a
+    // frame however fast its lines come.
+    void describeLater(QTreeWidgetItem* target);
+    void describeGrown();
     // Appends a line under `parentKey`; returns the parent, or null when the
     // key is taken or there is no such parent.
     QTreeWidgetItem* addLine(const QString& parentKey, const QString& key, const QString& text);
@@ -40,6 +45,9 @@ private:
     QHash<QString, QTreeWidgetItem*> index_;
     // The one target whose lines are shown: the latest one added.
     QTreeWidgetItem* open_ = nullptr;
+    QTreeWidgetItem* grown_ = nullptr;  // whose totals changed since the last frame
+    QTimer describeTimer_;
+    int describeTries_ = 0;
 };
 
 }  // namespace ps

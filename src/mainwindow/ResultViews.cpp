@@ -81,6 +81,12 @@ ResultsMenu::ResultsMenu(QTreeWidget* view, Kind kind, const SaveDialog& dialog,
     view_->addAction(copy_);
     view_->installEventFilter(this);
     copyAll_ = menu_->addAction(QStringLiteral("Copy &All"));
+    if (kind_ == Kind::Tree) {
+        copyTotals_ = menu_->addAction(QStringLiteral("Copy &Totals"));
+        connect(copyTotals_, &QAction::triggered, this, [this] {
+            if (const QString totals = totalsText(); !totals.isEmpty()) QGuiApplication::clipboard()->setText(totals);
+        });
+    }
     save_ = menu_->addAction(QStringLiteral("&Save As..."));
 
     connect(copy_, &QAction::triggered, this, [this] {
@@ -102,17 +108,25 @@ ResultsMenu::ResultsMenu(QTreeWidget* view, Kind kind, const SaveDialog& dialog,
     refresh();
 }
 
-// With Copy disabled, Ctrl+C reaches the view, whose own copy would take the
-// current cell although nothing is selected.
 bool ResultsMenu::eventFilter(QObject* watched, QEvent* event) {
-    return watched == view_ && event->type() == QEvent::KeyPress &&
-           static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy);
+    if (watched != view_ || event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    // The menu from the keyboard opens at the current row.
+    if (key->key() == Qt::Key_Menu || (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier)) {
+        QTreeWidgetItem* current = view_->currentItem();
+        showAt(current ? view_->visualItemRect(current).center() : QPoint(0, 0));
+        return true;
+    }
+    // With Copy disabled, Ctrl+C reaches the view, whose own copy would take
+    // the current cell although nothing is selected.
+    return key->matches(QKeySequence::Copy);
 }
 
 void ResultsMenu::refresh() {
     const bool any = view_->topLevelItemCount() > 0;
     copy_->setEnabled(any && view_->selectionModel()->hasSelection());
     copyAll_->setEnabled(any);
+    if (copyTotals_) copyTotals_->setEnabled(!totalsText().isEmpty());
     save_->setEnabled(any);
 }
 
@@ -138,6 +152,14 @@ QString ResultsMenu::selectionText() const {
         for (const QTreeWidgetItem* node : selected) indented(node, 0, out);
     }
     return out;
+}
+
+QString ResultsMenu::totalsText() const {
+    const QList<QTreeWidgetItem*> selected = view_->selectedItems();  // one at most
+    if (selected.isEmpty()) return {};
+    const QTreeWidgetItem* node = selected.front();
+    const QString own = node->data(0, kTotalsRole).toString();
+    return own.isEmpty() && node->parent() ? node->parent()->data(0, kTotalsRole).toString() : own;
 }
 
 QString ResultsMenu::allText() const {

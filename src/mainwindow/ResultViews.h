@@ -15,6 +15,10 @@ class QWidget;
 
 namespace ps {
 
+// A ping target's totals text, on its node of the history tree; empty on
+// every other node.
+inline constexpr int kTotalsRole = Qt::UserRole + 1;
+
 // Keeps the newest row in sight while the view rests at its end; a user who
 // scrolled up to read stays where he is. It acts when the view lays out its
 // rows, which happens with its repaint, not at every added row.
@@ -39,6 +43,8 @@ public:
     QMenu* menu() const { return menu_; }
     QAction* copyAction() const { return copy_; }
     QAction* copyAllAction() const { return copyAll_; }
+    // The tree's "Copy Totals"; null for the list.
+    QAction* copyTotalsAction() const { return copyTotals_; }
     QAction* saveAction() const { return save_; }
     // True while Save As runs its dialog or its failure box: a modal loop of
     // the window is on the stack, so the window must not be destroyed.
@@ -52,6 +58,8 @@ private:
     void showAt(const QPoint& viewportPos);
     QString selectionText() const;
     QString allText() const;
+    // The totals of the selected ping target, or of the target of the selected line.
+    QString totalsText() const;
     QByteArray fileContents() const;
     void saveAs();
 
@@ -62,6 +70,7 @@ private:
     QMenu* menu_;
     QAction* copy_;
     QAction* copyAll_;
+    QAction* copyTotals_ = nullptr;
     QAction* save_;
     int saving_ = 0;
 };

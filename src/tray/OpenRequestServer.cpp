@@ -1,9 +1,11 @@
 #include "tray/OpenRequestServer.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -19,6 +21,7 @@ struct OpenRequestServer::Connection {
     QSocketNotifier* notifier = nullptr;
     QTimer* deadline = nullptr;
     QByteArray pending;  // bytes after the last line end
+    QElapsedTimer idle;  // since it came or last sent a byte
 };
 
 namespace {
@@ -58,7 +61,7 @@ bool OpenRequestServer::listen(const QString& path) {
     if (fd < 0) return false;
     struct stat st {};
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
-        ::chmod(native.constData(), 0600) != 0 || ::listen(fd, 16) != 0 || ::lstat(native.constData(), &st) != 0) {
+        ::chmod(native.constData(), 0600) != 0 || ::listen(fd, 64) != 0 || ::lstat(native.constData(), &st) != 0) {
         ::close(fd);
         return false;
     }
@@ -88,10 +91,11 @@ void OpenRequestServer::acceptAll() {
             return;  // EAGAIN, or a failure that the next wake-up tries again
         }
         if (spare_ < 0) spare_ = openSpare();
-        if (int(connections_.size()) >= kMaxConnections) drop(connections_.front().get());
+        if (int(connections_.size()) >= kMaxConnections) makeRoom();
         auto c = std::make_unique<Connection>();
         Connection* raw = c.get();
         c->fd = fd;
+        c->idle.start();
         c->notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
         connect(c->notifier, &QSocketNotifier::activated, this, [this, raw] { readFrom(raw); });
         c->deadline = new QTimer(this);
@@ -101,6 +105,17 @@ void OpenRequestServer::acceptAll() {
         c->deadline->start(kLineMs);
         connections_.push_back(std::move(c));
     }
+}
+
+void OpenRequestServer::makeRoom() {
+    // A start that has sent its line is answered before anyone is closed;
+    // starts that have gone (and the probes that only looked) close here.
+    for (auto it = connections_.begin(); it != connections_.end();) readFrom((it++)->get());
+    if (int(connections_.size()) < kMaxConnections) return;
+    auto longest = std::max_element(connections_.begin(), connections_.end(), [](const auto& a, const auto& b) {
+        return a->idle.elapsed() < b->idle.elapsed();
+    });
+    if ((*longest)->idle.elapsed() >= kIdleMs || int(connections_.size()) >= kMaxBusyConnections) drop(longest->get());
 }
 
 void OpenRequestServer::readFrom(Connection* c) {
@@ -113,6 +128,7 @@ void OpenRequestServer::readFrom(Connection* c) {
             drop(c);
             return;
         }
+        c->idle.start();
         c->pending.append(chunk, n);
         // Every whole line that has come, in order.
         qsizetype end;

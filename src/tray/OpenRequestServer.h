@@ -3,8 +3,11 @@
 // line "open" with "ok" and asks for the window, any other line with "?".
 //
 // The socket is open to whatever this user runs, so it is kept from being
-// worn out: at most kMaxConnections at a time (a new one closes the oldest),
-// a connection that sends no whole line within kLineMs or kMaxLine bytes
+// worn out: beyond kMaxConnections at a time, a new one first has the lines
+// already sent answered, then closes the connection idle longest if it has
+// been idle for kIdleMs, and only beyond kMaxBusyConnections one idle for
+// less (a burst of starts stays below that); a connection that sends no
+// whole line within kLineMs or kMaxLine bytes
 // without a line end is closed, and the socket keeps listening for the
 // server's whole life, also while the process is out of descriptors (QLocalServer
 // closes itself then and removes its socket, so the accepting is done here).
@@ -26,6 +29,8 @@ class OpenRequestServer final : public QObject {
     Q_OBJECT
 public:
     static constexpr int kMaxConnections = 8;
+    static constexpr int kMaxBusyConnections = 32;
+    static constexpr int kIdleMs = 250;
     static constexpr int kLineMs = 2000;
     static constexpr int kMaxLine = 64;
 
@@ -44,6 +49,7 @@ private:
     struct Connection;
     void acceptAll();
     void readFrom(Connection* c);
+    void makeRoom();
     void drop(Connection* c);
 
     int fd_ = -1;

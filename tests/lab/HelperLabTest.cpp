@@ -538,5 +538,26 @@ TEST_F(HelperAsNobody, PingDuringAFlood) {
     }
 }
 
+// Run by run_capability_test.sh as nobody, alone in a namespace whose range
+// is closed, with the helper of a build tree that ./run's step gave its
+// capability.
+TEST(RunCapability, PingOfLoopbackGivesOkRowsThroughTheHelper) {
+    const std::string helper = env("PS_RUN_CAPABILITY_HELPER");
+    if (helper.empty()) GTEST_SKIP() << "run by run_capability_test.sh";
+    ASSERT_NE(getuid(), 0u);
+    LinuxIcmpEcho datagram(Allowed::DatagramThenRaw);
+    ASSERT_EQ(datagram.create(), 0u) << "this user must have no socket of its own";
+    LinuxIcmpEcho icmp(Allowed::Any, helper);
+    LabProgram p(&icmp);
+    p.tab(1);
+    p.target(false, "127.0.0.1", false);
+    p.packets(3);
+    p.execute();
+    EXPECT_TRUE(p.closer.texts.isEmpty()) << p.closer.texts.join(", ").toStdString();
+    const auto rows = p.rows();
+    ASSERT_EQ(rows.size(), 3u);
+    for (const QStringList& row : rows) EXPECT_EQ(row.mid(1, 2), (QStringList{"OK", "127.0.0.1"}));
+}
+
 }  // namespace
 }  // namespace ps::lab

@@ -27,8 +27,10 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <vector>
 
 using namespace ps;
 using ps::test::waitFor;
@@ -37,16 +39,40 @@ using ps::lab::labText;
 
 namespace {
 
-// A 10 ms timer armed before Execute: a frozen window fires it once per wait.
+// A 10 ms timer armed before Execute: a frozen window fires it once per
+// wait. A loaded machine fires it less often, but never leaves a gap as
+// long as a frozen wait does, so the check is the longest gap between the
+// wait's own start and end marks.
 struct Heartbeat {
-    int beats = 0;
+    QElapsedTimer clock;
+    std::vector<qint64> beats;
     QTimer timer;
     Heartbeat() {
+        clock.start();
         timer.setInterval(10);
-        QObject::connect(&timer, &QTimer::timeout, [this] { ++beats; });
+        QObject::connect(&timer, &QTimer::timeout, [this] { beats.push_back(clock.elapsed()); });
         timer.start();
     }
+    qint64 mark() const { return clock.elapsed(); }
+    // The longest time from `from` to `to` with no beat.
+    qint64 longestGap(qint64 from, qint64 to) const {
+        qint64 last = from, gap = 0;
+        for (const qint64 t : beats) {
+            if (t <= from || t > to) continue;
+            gap = std::max(gap, t - last);
+            last = t;
+        }
+        return std::max(gap, to - last);
+    }
 };
+
+// A wait from `from` to now of at least `minMs`, during which the window
+// answered: no gap in its heartbeat of a third of the wait.
+void expectAnsweredDuring(const Heartbeat& beat, qint64 from, qint64 minMs) {
+    const qint64 to = beat.mark();
+    ASSERT_GE(to - from, minMs) << "there was no wait to answer during";
+    EXPECT_LT(beat.longestGap(from, to), (to - from) / 3) << "the window froze during the " << to - from << " ms wait";
+}
 
 using View = lab::WindowView;
 
@@ -134,14 +160,15 @@ TEST(WaitsLab, TraceIntoSilenceAnswersAndStopsOnCancelAfterTheWaitingProbe) {
     p.view.target(false, silent, false);
     Heartbeat beat;
     // Hops 1 and 2 answer at once; the third probe waits 2.7 s for nothing.
-    int beatsAtThirdProbe = -1;
+    qint64 thirdProbe = -1;
     During cancel([&] { return p.view.rows().size() >= 2; },
                   [&] {
-                      beatsAtThirdProbe = beat.beats;
+                      thirdProbe = beat.mark();
                       p.view.control<QPushButton>("Command")->click();
                   });
     p.view.execute();
-    EXPECT_GE(beat.beats - beatsAtThirdProbe, 20) << "the window froze during the wait";
+    ASSERT_GE(thirdProbe, 0) << "the third probe was never waited for";
+    expectAnsweredDuring(beat, thirdProbe, 2000);
     const auto rows = p.view.rows();
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].mid(0, 3), (QStringList{"1", "OK", labText("LAB_R2_ADDR")}));
@@ -164,8 +191,9 @@ TEST(WaitsLab, TabSwitchDuringASilentPingClearsBeforeTheRow) {
     Heartbeat beat;
     // After the first timeout row, during the second wait.
     During click([&] { return p.view.rows().size() == 1; }, [&] { p.view.tab(2); });
+    const qint64 start = beat.mark();
     p.view.execute();
-    EXPECT_GE(beat.beats, 40);
+    expectAnsweredDuring(beat, start, 4000);
     const auto rows = p.view.rows();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0], (QStringList{"1", "timeout", silent, "quiet", "0"}));
@@ -190,12 +218,10 @@ TEST(WaitsDeadDns, ForwardLookupsAnswerMeanwhile) {
         p.view.tab(tab);
         p.view.target(true, name, false);
         Heartbeat beat;
-        QElapsedTimer clock;
-        clock.start();
+        const qint64 start = beat.mark();
         p.view.execute();
-        // The resolver gives up after a second; a frozen window beats once.
-        ASSERT_GE(clock.elapsed(), 900) << "the name server answered after all";
-        EXPECT_GE(beat.beats, 20);
+        // The resolver gives up after a second, unless the name server answered after all.
+        expectAnsweredDuring(beat, start, 900);
         EXPECT_EQ(p.view.control<QLineEdit>("txtIP")->text(), "?.?.?.?");
         const auto rows = p.view.rows();
         ASSERT_EQ(rows.size(), 1u);
@@ -213,17 +239,17 @@ TEST(WaitsDeadDns, TraceWithHopNamesAnswersAndStopsOnCancel) {
     p.view.tab(2);
     p.view.target(false, target, true);
     Heartbeat beat;
-    int beatsAtFirstHop = -1;
+    qint64 firstHop = -1;
     // Cancel once the first hop's own lookup is under way.
-    const QString firstHop = labText("LAB_R2_ADDR");
-    During cancel([&] { return p.diag.ctx.state.TraceTTL == 2 && p.diag.ctx.state.ReplyAddress == firstHop; },
+    const QString firstHopAddress = labText("LAB_R2_ADDR");
+    During cancel([&] { return p.diag.ctx.state.TraceTTL == 2 && p.diag.ctx.state.ReplyAddress == firstHopAddress; },
                   [&] {
-                      beatsAtFirstHop = beat.beats;
+                      firstHop = beat.mark();
                       p.view.control<QPushButton>("Command")->click();
                   });
     p.view.execute();
-    ASSERT_GE(beatsAtFirstHop, 0) << "the first hop was never waited for";
-    EXPECT_GE(beat.beats - beatsAtFirstHop, 20);
+    ASSERT_GE(firstHop, 0) << "the first hop was never waited for";
+    expectAnsweredDuring(beat, firstHop, 200);
     const auto rows = p.view.rows();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].mid(0, 4), (QStringList{"1", "OK", labText("LAB_R2_ADDR"), "<no hostname>"}));

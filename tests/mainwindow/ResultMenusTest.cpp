@@ -91,7 +91,11 @@ TEST_F(ResultMenus, EntriesAndWhenTheyAreEnabled) {
         ResultsMenu* m = view == w.ListView1 ? w.listMenu() : w.treeMenu();
         QStringList entries;
         for (const QAction* a : m->menu()->actions()) entries << a->text().remove('&');
-        EXPECT_EQ(entries, (QStringList{"Copy", "Copy All", "Save As..."}));
+        const QStringList expected = view == w.ListView1
+                                         ? QStringList{"Copy", "Copy All", "Save As..."}
+                                         : QStringList{"Copy", "Copy All", "Copy Totals", "Save As..."};
+        EXPECT_EQ(entries, expected);
+        EXPECT_EQ(m->copyTotalsAction() != nullptr, view == w.TreeView1);
         EXPECT_EQ(m->copyAction()->shortcut(), QKeySequence(QKeySequence::Copy));
 
         auto enabled = [m] {
@@ -281,6 +285,76 @@ TEST_F(PingTotals, RepliesErrorsAndTimeoutsAtEachLine) {
                                  "3 sent, 1 received, 67% loss\nround trip min/avg/max 10/10/10 ms",
                                  "4 sent, 2 received, 50% loss\nround trip min/avg/max 10/16/21 ms"}));
     EXPECT_EQ(tooltip(0), "5 sent, 3 received, 40% loss\nround trip min/avg/max 6/12/21 ms");
+}
+
+// Copy Totals and a screen reader get the tooltip's text, on the target and
+// on each of its lines; other nodes have none to give.
+TEST_F(PingTotals, CopyTotalsAndTheDescriptionAreTheTooltipsText) {
+    h.sockets.hosts["gw.lab"] = {fake::address(198, 18, 0, 5)};
+    h.icmp.outcomes = {reply(0, 10), reply(11003, 0), fake::EchoOutcome::none(), reply(0, 21)};
+    ping(4);
+    QTreeWidget* tree = w.TreeView1;
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    QTreeWidgetItem* target = tree->topLevelItem(0);
+    const QString totals = tooltip(0);
+    ASSERT_EQ(totals, "4 sent, 2 received, 50% loss\nround trip min/avg/max 10/16/21 ms");
+    EXPECT_EQ(target->data(0, Qt::AccessibleDescriptionRole).toString(), totals);
+    ResultsMenu* m = w.treeMenu();
+    for (QTreeWidgetItem* node : {target, target->child(0), target->child(3)}) {
+        SCOPED_TRACE(node->text(0).toStdString());
+        QGuiApplication::clipboard()->clear();
+        tree->setCurrentItem(node);
+        m->menu()->popup(QPoint());  // as the menu refreshes its entries when it opens
+        m->menu()->hide();
+        EXPECT_TRUE(m->copyTotalsAction()->isEnabled());
+        m->copyTotalsAction()->trigger();
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), totals);
+        EXPECT_EQ(node->data(0, Qt::AccessibleDescriptionRole).toString(), node == target ? totals : QString());
+    }
+    tree->clearSelection();
+    EXPECT_FALSE(m->copyTotalsAction()->isEnabled());
+
+    struct Case {
+        int tab;
+        const char* what;
+    };
+    for (const Case c : {Case{2, "trace"}, Case{3, "lookup"}}) {
+        SCOPED_TRACE(c.what);
+        w.TabStrip1->setCurrentIndex(c.tab - 1);
+        w.Option1[0]->click();
+        w.txtHost->setText("gw.lab");
+        h.icmp.outcomes = {reply(0, 4)};
+        w.btnExecute->click();
+        ASSERT_EQ(tree->topLevelItemCount(), 1);
+        QTreeWidgetItem* node = tree->topLevelItem(0);
+        tree->setCurrentItem(node->childCount() ? node->child(0) : node);
+        EXPECT_FALSE(m->copyTotalsAction()->isEnabled());
+        EXPECT_EQ(node->data(0, Qt::AccessibleDescriptionRole).toString(), QString());
+    }
+}
+
+// The Menu key and Shift+F10 open the tree's menu at the current node.
+TEST_F(PingTotals, TheMenuFromTheKeyboardOpensAtTheCurrentNode) {
+    h.icmp.outcomes = {reply(0, 10), reply(0, 20)};
+    ping(2);
+    QTreeWidget* tree = w.TreeView1;
+    QMenu* menu = w.treeMenu()->menu();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    tree->setFocus();
+    for (const QKeyCombination key : {QKeyCombination(Qt::Key_Menu), QKeyCombination(Qt::ShiftModifier, Qt::Key_F10)}) {
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+        QTreeWidgetItem* line = tree->topLevelItem(0)->child(1);
+        tree->clearSelection();
+        tree->setCurrentItem(line, 0, QItemSelectionModel::NoUpdate);
+        QTest::keyClick(tree, key.key(), key.keyboardModifiers());
+        ASSERT_TRUE(waitFor([&] { return menu->isVisible(); }));
+        EXPECT_TRUE(line->isSelected());
+        EXPECT_TRUE(w.treeMenu()->copyTotalsAction()->isEnabled());
+        const QRect at = tree->visualItemRect(line).translated(tree->viewport()->mapToGlobal(QPoint()));
+        EXPECT_TRUE(at.contains(menu->pos())) << "menu at " << menu->pos().x() << "," << menu->pos().y();
+        menu->hide();
+    }
 }
 
 TEST_F(PingTotals, ABranchMadeAgainByATabSwitchCountsOnlyItsOwnLines) {

@@ -39,6 +39,7 @@ for dep in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 qt6-wayland fo
     grep -qxF "$dep" <<<"$names" || fail "Depends lacks $dep: $depends"
 done
 [ "$(field Description | tail -n +2 | grep -c '[a-z]')" -ge 1 ] || fail "empty extended description"
+field Description | grep -q 'IPv4 or IPv6' || fail "the Description does not name IPv6: $(field Description)"
 
 # Files
 dpkg-deb -c "$deb" | awk '{print $1, $2, $6}' >"$tmp/contents"
@@ -76,6 +77,21 @@ lintian --fail-on error,warning "$deb" >"$tmp/lintian.log" 2>&1 || { cat "$tmp/l
 dpkg-deb -x "$deb" "$tmp/root"
 out=$(desktop-file-validate "$tmp/root/usr/share/applications/$id.desktop" 2>&1) || fail "desktop-file-validate: $out"
 [ -z "$out" ] || fail "desktop-file-validate: $out"
+# The README's packaging steps start on a machine without the build's packages.
+source "$(dirname "$0")/../../scripts/deps.sh"
+readme_apt=$(sed -n '/^sudo apt-get install cmake/,/^[^ ]/p' "$(dirname "$0")/../../README.md" | head -3)
+for p in "${BUILD_PACKAGES[@]}" dpkg-dev file; do
+    grep -qw -- "$p" <<<"$readme_apt" || fail "the README's packaging apt-get line lacks $p: $readme_apt"
+done
+
+# The licence: machine-readable, and the LICENSE's terms word for word.
+copyright=$tmp/root/usr/share/doc/packetscopia/copyright
+grep -qx 'License: MIT' "$copyright" || fail "the copyright file names no MIT licence"
+sed -n '/^License: MIT$/,/^$/{/^ /p}' "$copyright" | sed 's/^ //; s/^\.$//' >"$tmp/terms"
+sed -n '/^Permission/,$p' "$(dirname "$0")/../../LICENSE" | cmp -s - "$tmp/terms" ||
+    fail "the copyright file's MIT terms are not those of LICENSE: $(diff <(sed -n '/^Permission/,$p' "$(dirname "$0")/../../LICENSE") "$tmp/terms")"
+grep -q '<project_license>MIT</project_license>' "$tmp/root/usr/share/metainfo/$id.metainfo.xml" ||
+    fail "the AppStream record's project_license is not MIT"
 out=$(appstreamcli validate --no-net "$tmp/root/usr/share/metainfo/$id.metainfo.xml" 2>&1) || fail "appstreamcli: $out"
 ! grep -E '^(E|W):' <<<"$out" || fail "appstreamcli: $out"
 

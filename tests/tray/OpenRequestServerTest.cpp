@@ -95,11 +95,26 @@ TEST_F(RequestServer, ANewConnectionBeyondTheLimitClosesTheOldest) {
     last->send("open\n");
     ASSERT_TRUE(answered(*last, 3));
     EXPECT_EQ(last->received, "ok\n");
-    EXPECT_LE(server.connections(), OpenRequestServer::kMaxConnections);
+    // Fewer when some of them have been idle long enough to make room early.
+    EXPECT_LE(server.connections(), OpenRequestServer::kMaxBusyConnections);
     int closed = 0;
     for (auto& c : idle) closed += c->poll() ? 1 : 0;
-    EXPECT_EQ(closed, 100 - (OpenRequestServer::kMaxConnections - 1));
+    EXPECT_GE(closed, 100 - (OpenRequestServer::kMaxBusyConnections - 1));
     EXPECT_FALSE(idle.back()->closed);
+}
+
+// Starts at once, more than even a busy server keeps: every one has sent
+// its line by the time the server wakes, and every one is answered.
+TEST_F(RequestServer, EveryLineOfABurstOfStartsIsAnswered) {
+    constexpr int kStarts = OpenRequestServer::kMaxBusyConnections + 8;
+    std::vector<std::unique_ptr<SocketClient>> starts;
+    for (int i = 0; i < kStarts; ++i) {
+        starts.push_back(client());
+        starts.back()->send("open\n");
+    }
+    for (auto& c : starts) ASSERT_TRUE(answered(*c, 3));
+    for (auto& c : starts) EXPECT_EQ(c->received, "ok\n");
+    EXPECT_EQ(opens, kStarts);
 }
 
 // Out of descriptors, a connection cannot be served, but the socket stays:

@@ -35,3 +35,7 @@ if(TARGET packetscopia)
            COMMAND ${CMAKE_CURRENT_LIST_DIR}/real_wm_test.sh $<TARGET_FILE:packetscopia>)
   set_tests_properties(RealTray.MinimizedWindowComesBack PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
 endif()
+
+# A desktop test whose server dies prints that server's log.
+add_test(NAME Desktop.DeadServerIsReported COMMAND ${CMAKE_CURRENT_LIST_DIR}/servers_report_test.sh)
+set_tests_properties(Desktop.DeadServerIsReported PROPERTIES TIMEOUT 60 SKIP_RETURN_CODE 77)

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <map>
 #include <memory>
@@ -121,6 +122,57 @@ TEST_F(Starts, BesideALiveFirstProgramHandsOverAtOnce) {
     }
     EXPECT_EQ(first->state(), QProcess::Running);
     EXPECT_TRUE(saidNothing(first)) << said(first).toStdString();
+}
+
+// Twenty starts at once, as from a launcher clicked again and again: one
+// becomes the program, every other one hands over to it and exits 0.
+TEST_F(Starts, ABurstOfStartsLeavesOneProgramAndEveryOtherEndsWell) {
+    constexpr int kStarts = 20;
+    for (int round = 0; round < 3; ++round) {
+        std::vector<QProcess*> burst;
+        for (int i = 0; i < kStarts; ++i) {
+            started.push_back(std::make_unique<QProcess>());
+            burst.push_back(started.back().get());
+            burst.back()->setProcessChannelMode(QProcess::MergedChannels);
+            burst.back()->start(PS_PROGRAM);
+        }
+        auto ended = [&] {
+            return int(std::count_if(burst.begin(), burst.end(),
+                                     [](QProcess* p) { return p->state() == QProcess::NotRunning; }));
+        };
+        ASSERT_TRUE(waitFor([&] { return ended() >= kStarts - 1; }, 3 * kGuardMs)) << "round " << round;
+        QProcess* first = nullptr;
+        for (QProcess* p : burst) {
+            if (p->state() != QProcess::NotRunning) {
+                first = p;
+                continue;
+            }
+            EXPECT_EQ(p->exitStatus(), QProcess::NormalExit) << "round " << round;
+            EXPECT_EQ(p->exitCode(), 0) << "round " << round << ": " << said(p).toStdString();
+        }
+        ASSERT_NE(first, nullptr) << "round " << round << ": no program stayed";
+        EXPECT_TRUE(listensAt(first, socketIn(runtime))) << "round " << round;
+        first->terminate();
+        ASSERT_TRUE(first->waitForFinished(kGuardMs));
+    }
+}
+
+// Short of descriptors the program does not start, and says so in one line;
+// with a low soft limit under a high hard one it raises its own and runs.
+TEST_F(Starts, ShortOfDescriptorsItEndsWithOneLineNamingTheLimit) {
+    for (int limit = 8; limit <= 20; ++limit) {
+        const QString n = QString::number(limit);
+        QProcess* p = launch("prlimit", {"--nofile=" + n + ":" + n, "--", PS_PROGRAM});
+        EXPECT_EQ(exitOf(p), 1) << limit;
+        const QByteArray out = said(p);
+        EXPECT_EQ(out.count('\n'), 1) << limit << ": " << out.toStdString();
+        EXPECT_TRUE(out.startsWith("Packetscopia cannot start: its limit of open files (ulimit -n) is " + n.toLatin1() +
+                                   ", and it needs at least "))
+            << limit << ": " << out.toStdString();
+    }
+    QProcess* raised = launch("prlimit", {"--nofile=8:4096", "--", PS_PROGRAM});
+    EXPECT_TRUE(listensAt(raised, socketIn(runtime))) << said(raised).toStdString();
+    EXPECT_TRUE(saidNothing(raised)) << said(raised).toStdString();
 }
 
 // What a crashed or hung start leaves: the next start takes its place.

@@ -32,6 +32,8 @@ dbus-daemon --session --nofork --nopidfile --address="unix:path=$tmp/bus.socket"
 pids+=($!)
 read -r -t 20 DBUS_SESSION_BUS_ADDRESS <"$tmp/bus" || fail "dbus-daemon did not start: $(cat "$tmp/dbus.log")"
 export DBUS_SESSION_BUS_ADDRESS
+watch_server "the session bus" "${pids[-1]}" "$tmp/dbus.log" \
+    "timeout 5 dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus org.freedesktop.DBus.GetId"
 
 case $mode in
 x11)
@@ -45,6 +47,7 @@ esac
 
 "$@"
 status=$?
+[ $status -ne 0 ] && servers_report >&2
 if [ $status -ne 0 ] && [ -s "$tmp/program.log" ]; then
     echo "program's output:" >&2
     sed 's/^/  /' "$tmp/program.log" >&2

@@ -29,8 +29,31 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# The desktop's servers, so that a failure can tell one that died or went
+# deaf from a fault of the program: "name|pid|log|reachability check".
+servers=()
+watch_server() { servers+=("$1|$2|$3|$4"); }
+# Alive, and not a zombie that this shell has yet to reap.
+alive() { [ -r "/proc/$1/stat" ] && [ "$(sed 's/^.*) //; s/ .*//' "/proc/$1/stat" 2>/dev/null)" != Z ]; }
+# Says of every server that died or cannot be reached, with its log.
+servers_report() {
+    local s name pid log check
+    for s in "${servers[@]}"; do
+        IFS='|' read -r name pid log check <<<"$s"
+        if ! alive "$pid"; then
+            echo "$name (pid $pid) has died; its log ($log):"
+        elif ! eval "$check" >/dev/null 2>&1; then
+            echo "$name (pid $pid) runs but cannot be reached; its log ($log):"
+        else
+            continue
+        fi
+        if [ -s "$log" ]; then sed 's/^/  | /' "$log"; else echo "  (empty)"; fi
+    done
+}
+
 fail() {
     echo "FAIL: $*" >&2
+    servers_report >&2
     if declare -F fail_details >/dev/null; then fail_details >&2; fi
     exit 1
 }
@@ -55,6 +78,7 @@ start_xvfb() {
     pids+=($!)
     read -r -t 20 display <"$tmp/display" || fail "Xvfb did not start: $(cat "$tmp/xvfb.log")"
     export DISPLAY=":$display"
+    watch_server Xvfb "${pids[-1]}" "$tmp/xvfb.log" "timeout 5 xdpyinfo -display :$display"
 }
 
 weston_up() { [ -S "$XDG_RUNTIME_DIR/$1" ] && [ -e "$XDG_RUNTIME_DIR/$1.lock" ]; }
@@ -67,6 +91,7 @@ start_weston() {
         --socket="$socket" --debug >"$tmp/weston.log" 2>&1 &
     pids+=($!)
     wait_for 20 weston_up "$socket" || fail "weston did not start: $(cat "$tmp/weston.log")"
+    watch_server weston "${pids[-1]}" "$tmp/weston.log" "weston_up $socket"
 }
 
 # trayer as the tray host, docked at the top right.

@@ -8,6 +8,7 @@ usage: accessible_test.py PROGRAM
 Exits 0 on success, 1 on failure.
 """
 import os
+import re
 import subprocess
 import sys
 import time
@@ -41,10 +42,23 @@ CONTROLS = [
 ]
 
 failures = []
+# The accessibility bus's launcher, with its log: a failure says whether it died.
+servers = []
+
+
+def servers_report():
+    for name, proc, log in servers:
+        if proc.poll() is None:
+            continue
+        print("%s (pid %d) has died with status %s; its log (%s):" % (name, proc.pid, proc.returncode, log),
+              file=sys.stderr)
+        with open(log) as f:
+            print("".join("  | " + line for line in f) or "  (empty)", file=sys.stderr, flush=True)
 
 
 def fail(msg):
     print("FAIL: " + msg, file=sys.stderr, flush=True)
+    servers_report()
     sys.exit(1)
 
 
@@ -63,9 +77,11 @@ def main():
     tmp = os.environ.get("TEST_TMP", "/tmp")
     procs = []
     try:
+        launcher_log = os.path.join(tmp, "launcher.log")
         launcher = subprocess.Popen([LAUNCHER, "--launch-immediately"], stdin=subprocess.DEVNULL,
-                                    stdout=open(os.path.join(tmp, "launcher.log"), "w"), stderr=subprocess.STDOUT)
+                                    stdout=open(launcher_log, "w"), stderr=subprocess.STDOUT)
         procs.append(launcher)
+        servers.append(("at-spi-bus-launcher", launcher, launcher_log))
         # The launcher owns org.a11y.Bus on the session bus once its bus is up.
         session = dbus.SessionBus()
         if not wait_until(lambda: session.name_has_owner("org.a11y.Bus") or launcher.poll() is not None, 20) \
@@ -80,6 +96,8 @@ def main():
         procs.append(prog)
         run(prog)
     finally:
+        if failures:  # before the launcher is ended here
+            servers_report()
         for p in reversed(procs):
             p.terminate()
         for p in reversed(procs):
@@ -218,6 +236,45 @@ def run(prog):
     check(wait_until(lambda: "  Ping completed" in names, 20, pump),
           "no name change of the status bar to \"  Ping completed\": %r" % names)
     check(bars and bars[0].name == "  Ping completed", "status bar name %r" % (bars and bars[0].name))
+
+    step("a ping branch's totals are its description, current after a second run to the same target")
+    history = found[("tree", "History")]
+
+    def branch():
+        for n in walk(history):
+            if n is not history and n.name.startswith("127.0.0.1 ("):
+                return n
+        return None
+
+    def totals(sent):
+        return re.compile(r"%d sent, %d received, 0%% loss\nround trip min/avg/max \d+/\d+/\d+ ms" % (sent, sent))
+
+    def check_branch(sent):
+        node = branch()
+        check(node is not None, "no branch of 127.0.0.1 in the history tree after %d requests" % sent)
+        if node is not None:
+            print("%s: %r" % (node.name, node.description), flush=True)
+            check(totals(sent).fullmatch(node.description), "the branch's description after %d requests: %r"
+                  % (sent, node.description))
+    check_branch(1)
+    described = []
+
+    def on_description(event):
+        if event.source is not None and event.source.name.startswith("127.0.0.1 ("):
+            described.append(event.source.description)
+    pyatspi.Registry.registerEventListener(on_description, "object:property-change:accessible-description")
+    names.clear()
+    packets.queryEditableText().setTextContents("3")
+    found[("push button", "Ping")].queryAction().doAction(0)
+    check(wait_until(lambda: "  Ping completed" in names, 20, pump), "the second ping did not complete: %r" % names)
+    check_branch(3)
+    # Announced while the branch grew: once a frame at most, so never more
+    # often than lines came, and last with the totals of all three.
+    check(wait_until(lambda: described and totals(3).fullmatch(described[-1]), 10, pump),
+          "no description change to the totals of three requests: %r" % described)
+    check(len(described) <= 3, "%d description changes for three lines: %r" % (len(described), described))
+    print("description changes heard: %r" % described, flush=True)
+    pyatspi.Registry.deregisterEventListener(on_description, "object:property-change:accessible-description")
     pyatspi.Registry.deregisterEventListener(on_name, "object:property-change:accessible-name")
 
 

@@ -13,3 +13,6 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
 export QT_QPA_PLATFORM=xcb
 "$@"
+status=$?
+[ $status -ne 0 ] && servers_report >&2
+exit $status
