@@ -4,13 +4,14 @@
 // Prints per-request costs and their ratios, by the wall clock and by this
 // thread's processor time. Loopback only.
 #include "BenchProgram.h"
+#include "platform/qt/FrameClock.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -136,9 +137,10 @@ struct Program : ps::bench::Program {
         control<QPushButton>("btnExecute")->click();
         const double s = secondsSince(t0);
         lastCpuSeconds = cpuSeconds() - c0;
-        auto* list = control<QTreeWidget>("ListView1");
+        ps::FrameClock::instance().deliver();  // the rows of the last frame
+        const QAbstractItemModel* list = control<QTreeView>("ListView1")->model();
         int ok = 0;
-        for (int i = 0; i < list->topLevelItemCount(); ++i) ok += list->topLevelItem(i)->text(1) == "OK";
+        for (int i = 0; i < list->rowCount(); ++i) ok += list->index(i, 1).data().toString() == "OK";
         if (ok != requests) std::fprintf(stderr, "program: %d of %d rows OK\n", ok, requests);
         return s;
     }

@@ -1,137 +1,89 @@
 #include "mainwindow/QtHistoryTree.h"
 
+#include "mainwindow/HistoryModel.h"
 #include "mainwindow/ResultViews.h"
+#include "platform/qt/FrameClock.h"
 
-#include <QTreeWidget>
-#include <QTreeWidgetItem>
-#include <memory>
+#include <QTreeView>
 
 namespace ps {
 
-namespace {
-constexpr int NodeType = QTreeWidgetItem::UserType + 1;
-
-// A node of the tree, with its key. A target's node also keeps the totals of
-// the request lines under it, so they go when the branch goes. A tooltip
-// given with setToolTip is built when the view asks for it, and not before.
-class Node final : public QTreeWidgetItem {
-public:
-    Node(const QString& key, const QString& text) : QTreeWidgetItem(NodeType), key(key), text_(text) {}
-    const QString key;
-    std::unique_ptr<EchoTotals> totals;
-    HistoryTree::ToolTipText toolTip;
-
-    // The line's text is kept as it came, rather than stored as item data.
-    QVariant data(int column, int role) const override {
-        if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole)) return text_;
-        if (role == Qt::ToolTipRole && column == 0 && toolTip) return toolTip();
-        return QTreeWidgetItem::data(column, role);
-    }
-    void setData(int column, int role, const QVariant& value) override {
-        if (column != 0 || (role != Qt::DisplayRole && role != Qt::EditRole))
-            return QTreeWidgetItem::setData(column, role, value);
-        text_ = value.toString();
-        emitDataChanged();
-    }
-
-private:
-    QString text_;
-};
-
-// The flag spares the view from asking a line for children it cannot have.
-void setNeverHasChildren(QTreeWidgetItem* item, bool never) {
-    const Qt::ItemFlags flags = item->flags();
-    if (bool(flags & Qt::ItemNeverHasChildren) != never) item->setFlags(flags ^ Qt::ItemNeverHasChildren);
-}
-}  // namespace
-
-QtHistoryTree::QtHistoryTree(QTreeWidget* view) : view_(view) {
-    view_->setColumnCount(1);
+QtHistoryTree::QtHistoryTree(QTreeView* view) : view_(view), model_(new HistoryModel(view)) {
+    view_->setModel(model_);
     view_->setHeaderHidden(true);
     // All rows have one line of text; this keeps the view's layout cheap in a long history.
     view_->setUniformRowHeights(true);
     view_->setRootIsDecorated(false);
     view_->setSelectionMode(QAbstractItemView::SingleSelection);
     followNewestRow(view_);
+    showRowsAtFrames(view_, this, [this] { showPending(); });
 }
 
-QString QtHistoryTree::keyOf(const QTreeWidgetItem* item) {
-    return item->type() == NodeType ? static_cast<const Node*>(item)->key : QString();
+int QtHistoryTree::count() const { return model_->count(); }
+
+bool QtHistoryTree::contains(const QString& key) const { return model_->contains(key); }
+
+void QtHistoryTree::stored(bool first) {
+    if (first) FrameClock::instance().request();
 }
 
-bool QtHistoryTree::addTopLevel(const QString& key, const QString& text) {
-    const qsizetype before = index_.size();
-    QTreeWidgetItem*& slot = index_[key];  // one lookup finds the key or makes its entry
-    if (index_.size() == before) return false;
-    auto* item = new Node(key, text);
-    slot = item;
+void QtHistoryTree::showPending() {
+    model_->announce();
+    if (!reopen_) return;
+    reopen_ = false;
     // Only the latest target shows its lines as they arrive; the older
     // branches stay closed until the user opens them. Open branches make
     // every change of the tree relayout all their lines.
-    if (open_) open_->setExpanded(false);
-    view_->addTopLevelItem(item);
-    item->setExpanded(true);
-    open_ = item;
+    if (const auto* before = model_->node(opened_)) view_->collapse(model_->indexOf(before));
+    if (const auto* now = model_->node(open_)) view_->expand(model_->indexOf(now));
+    opened_ = open_;
+}
+
+bool QtHistoryTree::addTopLevel(const QString& key, const QString& text) {
+    bool first = false;
+    if (!model_->add(nullptr, key, text, first)) return false;
+    open_ = key;
+    reopen_ = true;
+    stored(first);
     return true;
 }
 
-QTreeWidgetItem* QtHistoryTree::addLine(const QString& parentKey, const QString& key, const QString& text) {
-    QTreeWidgetItem* parent = index_.value(parentKey);
-    if (!parent) return nullptr;
-    const qsizetype before = index_.size();
-    QTreeWidgetItem*& slot = index_[key];
-    if (index_.size() == before) return nullptr;  // the key is taken
-    auto* line = new Node(key, text);
-    slot = line;
-    setNeverHasChildren(line, true);
-    // A line whose key a typed target key repeats can become a parent itself.
-    setNeverHasChildren(parent, false);
-    parent->addChild(line);
-    return parent;
+bool QtHistoryTree::addLine(const QString& parentKey, const QString& key, const QString& text,
+                            const EchoLine* line) {
+    HistoryModel::Node* parent = model_->node(parentKey);
+    if (!parent) return false;
+    bool first = false;
+    if (!model_->add(parent, key, text, first)) return false;  // the key is taken
+    if (line) HistoryModel::totals(parent).add(*line);
+    stored(first);
+    return true;
 }
 
 bool QtHistoryTree::addChild(const QString& parentKey, const QString& key, const QString& text) {
-    return addLine(parentKey, key, text) != nullptr;
+    return addLine(parentKey, key, text, nullptr);
 }
 
 bool QtHistoryTree::addEchoLine(const QString& parentKey, const QString& key, const QString& text,
                                 const EchoLine& line) {
-    auto* parent = static_cast<Node*>(addLine(parentKey, key, text));  // every item is a Node
-    if (!parent) return false;
-    if (!parent->totals) {
-        parent->totals = std::make_unique<EchoTotals>();
-        // The text is made from the running sums whenever it is asked for,
-        // so it is current at every line and costs nothing per line.
-        parent->toolTip = [totals = parent->totals.get()] { return totals->text(); };
-    }
-    parent->totals->add(line);
-    return true;
+    return addLine(parentKey, key, text, &line);
 }
 
 bool QtHistoryTree::setToolTip(const QString& key, ToolTipText text) {
-    auto* node = static_cast<Node*>(index_.value(key));  // every item is a Node
+    HistoryModel::Node* node = model_->node(key);
     if (!node) return false;
-    node->toolTip = std::move(text);
+    HistoryModel::setToolTip(node, std::move(text));
     return true;
 }
 
-void QtHistoryTree::dropKeys(QTreeWidgetItem* item) {
-    for (int i = 0; i < item->childCount(); ++i) dropKeys(item->child(i));
-    if (item == open_) open_ = nullptr;
-    index_.remove(keyOf(item));
-}
-
 void QtHistoryTree::remove(const QString& key) {
-    QTreeWidgetItem* item = index_.value(key);
-    if (!item) return;
-    dropKeys(item);
-    delete item;  // takes its children along and leaves the view
+    if (HistoryModel::Node* node = model_->node(key)) model_->remove(node);
 }
 
 void QtHistoryTree::clear() {
-    view_->clear();
-    index_.clear();
-    open_ = nullptr;
+    model_->clear();
+    open_.clear();
+    opened_.clear();
+    reopen_ = false;
 }
 
 }  // namespace ps
