@@ -95,9 +95,10 @@ namespace {
 void showAll(HistoryModel::Node* node);
 }  // namespace
 
-void HistoryModel::announce() {
+bool HistoryModel::announce() {
     std::vector<Node*> grown;
     grown.swap(grown_);
+    const bool any = !grown.empty();
     for (Node* parent : grown) {
         const int first = parent->shown;
         const int last = int(parent->children.size()) - 1;
@@ -107,6 +108,7 @@ void HistoryModel::announce() {
         parent->shown = last + 1;
         endInsertRows();
     }
+    return any;
 }
 
 namespace {

@@ -29,8 +29,8 @@ public:
     Node* add(Node* parent, const QString& key, const QString& text, bool& first);
     void remove(Node* node);
     void clear();
-    // Tells the views of the nodes stored since the last call.
-    void announce();
+    // Tells the views of the nodes stored since the last call; false when there were none.
+    bool announce();
 
     // The stored nodes, shown or not yet.
     int childCount(const Node* parent) const;

@@ -4,6 +4,7 @@
 #include "mainwindow/ResultViews.h"
 #include "platform/qt/FrameClock.h"
 
+#include <QScopeGuard>
 #include <QTreeView>
 
 namespace ps {
@@ -28,7 +29,10 @@ void QtHistoryTree::stored(bool first) {
 }
 
 void QtHistoryTree::showPending() {
-    model_->announce();
+    const bool any = model_->announce();
+    const auto laidOut = qScopeGuard([this, any] {
+        if (any) layOutNow(view_);
+    });
     if (!reopen_) return;
     reopen_ = false;
     // Only the latest target shows its lines as they arrive; the older

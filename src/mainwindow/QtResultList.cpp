@@ -29,7 +29,13 @@ QtResultList::QtResultList(QTreeView* view)
     showRowsAtFrames(view_, this, [this] { showPending(); });
 }
 
-void QtResultList::showPending() { model_->announce(); }
+void QtResultList::showPending() {
+    const int before = model_->announced();
+    model_->announce();
+    // At the frame the rows are laid out and the list follows them before
+    // the repaint, so that it paints the newest row.
+    if (model_->announced() != before) layOutNow(view_);
+}
 
 // Every run sets the columns up again, nearly always with the same captions:
 // a column whose caption stays is kept and only gets its width back, which

@@ -61,6 +61,15 @@ private:
 };
 }  // namespace
 
+namespace {
+// The view's own deferred layout, reached through a member pointer of its class.
+struct DeferredLayout : QAbstractItemView {
+    using QAbstractItemView::executeDelayedItemsLayout;
+};
+}  // namespace
+
+void layOutNow(QAbstractItemView* view) { (view->*&DeferredLayout::executeDelayedItemsLayout)(); }
+
 void showRowsAtFrames(QAbstractItemView* view, QObject* owner, std::function<void()> show) {
     FrameClock& clock = FrameClock::instance();
     clock.pace(view);

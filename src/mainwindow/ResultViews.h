@@ -29,6 +29,9 @@ void followNewestRow(QAbstractItemView* view);
 // that they act on every row. The view's layout is paced to the frames.
 void showRowsAtFrames(QAbstractItemView* view, QObject* owner, std::function<void()> show);
 
+// Lays the view out now if it waits for a layout, as its repaint would first.
+void layOutNow(QAbstractItemView* view);
+
 // Asks for the file to save to; an empty name when the user cancelled.
 using SaveDialog = std::function<QString(QWidget* parent, const QString& suggestedName, const QString& filter)>;
 // The file dialog, which asks before it replaces a file.

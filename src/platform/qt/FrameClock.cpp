@@ -1,6 +1,7 @@
 #include "platform/qt/FrameClock.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QWidget>
 
 #include <algorithm>
@@ -17,7 +18,12 @@ FrameClock::FrameClock() : QObject(QCoreApplication::instance()) {
     real_.start();
     timer_.setSingleShot(true);
     timer_.setTimerType(Qt::PreciseTimer);
-    connect(&timer_, &QTimer::timeout, this, [this] { deliver(); });
+    connect(&timer_, &QTimer::timeout, this, [this] {
+        deliver();
+        // The timer fires while the thread waits, for a reply that may come
+        // at once: the frame is painted now, before the next row is stored.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    });
 }
 
 void FrameClock::subscribe(QObject* owner, std::function<void()> onFrame) {
