@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <ctime>
 #include <fcntl.h>
 #include <net/if.h>
@@ -175,6 +176,20 @@ void windowFigures(Program& program, int requests) {
     printSpread("context menu to paint", ps::bench::spread(popups));
 }
 
+// What one pass of the event loop costs a run's yield when nothing is
+// pending, against a bare pass of the event loop.
+void yieldCost(Program& program) {
+    constexpr int passes = 100000;
+    const auto time = [](const std::function<void()>& pass) {
+        const auto t0 = Clock::now();
+        for (int i = 0; i < passes; ++i) pass();
+        return secondsSince(t0) / passes * 1e6;
+    };
+    const double bare = time([] { QCoreApplication::processEvents(); });
+    const double paced = time([&] { program.yield.processEvents(); });
+    std::printf("idle yield: %.2f us per pass, bare event-loop pass %.2f us\n", paced, bare);
+}
+
 // Only a run of `requests`, then the process's peak resident memory.
 int memoryRun(int requests) {
     Program program;
@@ -238,6 +253,7 @@ int main(int argc, char** argv) {
     std::printf("per-request cost of the program, %d vs %d requests: %.2f\n", counts[1], counts[0],
                 perRequest[1] / perRequest[0]);
     windowFigures(program, counts[1]);
+    yieldCost(program);
 
     if (!withHelper) return 0;
     // The helper against the datagram socket, taken in turns; medians of 5.
