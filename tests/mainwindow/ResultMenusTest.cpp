@@ -279,6 +279,8 @@ TEST_F(PingTotals, RepliesErrorsAndTimeoutsAtEachLine) {
                                  "3 sent, 1 received, 67% loss\nround trip min/avg/max 10/10/10 ms",
                                  "4 sent, 2 received, 50% loss\nround trip min/avg/max 10/16/21 ms"}));
     EXPECT_EQ(tooltip(0), "5 sent, 3 received, 40% loss\nround trip min/avg/max 6/12/21 ms");
+    // A screen reader gets the same text as the branch's description.
+    EXPECT_EQ(topLevel(w.TreeView1, 0).data(Qt::AccessibleDescriptionRole).toString(), tooltip(0));
 }
 
 TEST_F(PingTotals, ABranchMadeAgainByATabSwitchCountsOnlyItsOwnLines) {
