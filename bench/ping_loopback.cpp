@@ -4,13 +4,16 @@
 // Prints per-request costs and their ratios, by the wall clock and by this
 // thread's processor time. Loopback only.
 #include "BenchProgram.h"
+#include "WindowWatch.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -18,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <ctime>
 #include <fcntl.h>
 #include <net/if.h>
@@ -136,9 +140,13 @@ struct Program : ps::bench::Program {
         control<QPushButton>("btnExecute")->click();
         const double s = secondsSince(t0);
         lastCpuSeconds = cpuSeconds() - c0;
-        auto* list = control<QTreeWidget>("ListView1");
+        // The rows of the last frame come at the frame.
+        const QAbstractItemModel* list = control<QTreeView>("ListView1")->model();
+        QElapsedTimer shown;
+        shown.start();
+        while (list->rowCount() < requests && shown.elapsed() < 1000) QCoreApplication::processEvents();
         int ok = 0;
-        for (int i = 0; i < list->topLevelItemCount(); ++i) ok += list->topLevelItem(i)->text(1) == "OK";
+        for (int i = 0; i < list->rowCount(); ++i) ok += list->index(i, 1).data().toString() == "OK";
         if (ok != requests) std::fprintf(stderr, "program: %d of %d rows OK\n", ok, requests);
         return s;
     }
@@ -146,12 +154,60 @@ struct Program : ps::bench::Program {
 
 }  // namespace
 
+// A run of `requests` watched from outside: the list's paints of its newest
+// row (over its first and last 1,000 rows) and the delays of keys and popups.
+void windowFigures(Program& program, int requests) {
+    ps::bench::NewestRowPaints paints(program.window);
+    std::vector<double> keys, popups;
+    {
+        ps::bench::InputDelays input(program.window);
+        program.ping(requests);
+        keys = input.keys;
+        popups = input.popups;
+    }
+    using ps::bench::printSpread;
+    printSpread("newest-row paint interval, first 1000 rows", paints.intervals(0, 1000));
+    printSpread("newest-row paint interval, last 1000 rows", paints.intervals(requests - 1000, requests));
+    // A loopback request takes microseconds: 1,000 rows can lie within one frame.
+    printSpread("newest-row paint interval, first 5000 rows", paints.intervals(0, 5000));
+    printSpread("newest-row paint interval, last 5000 rows", paints.intervals(requests - 5000, requests));
+    std::printf("%zu paints of the newest row in %d requests\n", paints.paints.size(), requests);
+    printSpread("key press to paint", ps::bench::spread(keys));
+    printSpread("context menu to paint", ps::bench::spread(popups));
+}
+
+// What one pass of the event loop costs a run's yield when nothing is
+// pending, against a bare pass of the event loop.
+void yieldCost(Program& program) {
+    constexpr int passes = 100000;
+    const auto time = [](const std::function<void()>& pass) {
+        const auto t0 = Clock::now();
+        for (int i = 0; i < passes; ++i) pass();
+        return secondsSince(t0) / passes * 1e6;
+    };
+    const double bare = time([] { QCoreApplication::processEvents(); });
+    const double paced = time([&] { program.yield.processEvents(); });
+    std::printf("idle yield: %.2f us per pass, bare event-loop pass %.2f us\n", paced, bare);
+}
+
+// Only a run of `requests`, then the process's peak resident memory.
+int memoryRun(int requests) {
+    Program program;
+    program.ping(requests);
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) std::printf("%d requests, %s\n", requests, line.simplified().constData());
+    return 0;
+}
+
 int main(int argc, char** argv) {
     privateLoopback();
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Packetscopia"));
 
+    if (argc == 3 && std::strcmp(argv[1], "--memory") == 0) return memoryRun(std::atoi(argv[2]));
     Program program;
     {
         // The program must get the same kind of socket as the bare loop, and
@@ -196,6 +252,8 @@ int main(int argc, char** argv) {
     }
     std::printf("per-request cost of the program, %d vs %d requests: %.2f\n", counts[1], counts[0],
                 perRequest[1] / perRequest[0]);
+    windowFigures(program, counts[1]);
+    yieldCost(program);
 
     if (!withHelper) return 0;
     // The helper against the datagram socket, taken in turns; medians of 5.

@@ -21,7 +21,7 @@ class QRadioButton;
 class QScrollBar;
 class QStatusBar;
 class QTabBar;
-class QTreeWidget;
+class QTreeView;
 class QShowEvent;
 
 namespace ps {
@@ -98,8 +98,8 @@ public:
     QLineEdit* txtTimeout = nullptr;
     QLabel* lblTTL = nullptr;
     QLineEdit* txtTTL = nullptr;
-    QTreeWidget* TreeView1 = nullptr;
-    QTreeWidget* ListView1 = nullptr;
+    QTreeView* TreeView1 = nullptr;
+    QTreeView* ListView1 = nullptr;
     QLabel* lblTitle = nullptr;
     QLabel* lblBy = nullptr;
     QLabel* lblWeb = nullptr;

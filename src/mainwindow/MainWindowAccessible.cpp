@@ -8,7 +8,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QScrollBar>
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace ps {
 namespace {

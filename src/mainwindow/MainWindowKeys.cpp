@@ -11,7 +11,7 @@
 #include <QShortcut>
 #include <QShowEvent>
 #include <QTabBar>
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace ps {
 namespace {

@@ -24,7 +24,7 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionHeader>
 #include <QTabBar>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <algorithm>
 #include <functional>
@@ -78,12 +78,12 @@ int headerRoom(const QHeaderView* h, int section, const QString& caption) {
 // far as it needs; the others keep the header's font. Setting a section's
 // font changes the header data, which brings the list back here: the fonts
 // are then what they should be, and nothing is set again.
-void condenseHeaderToFit(QTreeWidget* view) {
+void condenseHeaderToFit(QTreeView* view) {
     const QHeaderView* h = view->header();
-    QTreeWidgetItem* captions = view->headerItem();
+    QAbstractItemModel* captions = view->model();
     const QFont normal = h->font();
     for (int i = 0; i < h->count(); ++i) {
-        const QString text = captions->text(i);
+        const QString text = captions->headerData(i, Qt::Horizontal).toString();
         const int room = headerRoom(h, i, text);
         QFont f = normal;
         bool condensed = false;
@@ -92,7 +92,8 @@ void condenseHeaderToFit(QTreeWidget* view) {
             condensed = true;
         }
         const QVariant font = condensed ? QVariant(f) : QVariant();
-        if (captions->data(i, Qt::FontRole) != font) captions->setData(i, Qt::FontRole, font);
+        if (captions->headerData(i, Qt::Horizontal, Qt::FontRole) != font)
+            captions->setHeaderData(i, Qt::Horizontal, font, Qt::FontRole);
     }
 }
 
@@ -280,14 +281,9 @@ void MainWindow::buildLayout() {
     txtTTL = field(f, "txtTTL", QStringLiteral("255"), 5520, 1440, 840, 315);
     VScroll1[3] = spin(f, 3, 6120, 1470, 0);
 
-    TreeView1 = make<QTreeWidget>(f, "TreeView1", 120, 2040, 6375, 1815);
-    ListView1 = make<QTreeWidget>(f, "ListView1", 120, 3945, 6390, 1455);
-    QHeaderView* columns = ListView1->header();
-    columns->setStyle(gaps);
-    const auto fitColumns = [view = ListView1] { condenseHeaderToFit(view); };
-    connect(ListView1->model(), &QAbstractItemModel::headerDataChanged, columns, fitColumns);
-    connect(columns, &QHeaderView::sectionResized, columns, fitColumns);
-    connect(columns, &QHeaderView::sectionCountChanged, columns, fitColumns);
+    TreeView1 = make<QTreeView>(f, "TreeView1", 120, 2040, 6375, 1815);
+    ListView1 = make<QTreeView>(f, "ListView1", 120, 3945, 6390, 1455);
+    ListView1->header()->setStyle(gaps);
 
     lblTitle = aboutLabel(f, "lblTitle", QStringLiteral("Packetscopia v1.0"), 1680, 120, 1275, 210);
     lblBy = aboutLabel(f, "lblBy", QStringLiteral("Made by the Packetscopia developers"), 3840, 120, 2475, 210);
@@ -305,6 +301,12 @@ void MainWindow::buildLayout() {
 }
 
 void MainWindow::wireEvents() {
+    // The captions' fit follows the list's model, which its adapter has set by now.
+    QHeaderView* columns = ListView1->header();
+    const auto fitColumns = [view = ListView1] { condenseHeaderToFit(view); };
+    connect(ListView1->model(), &QAbstractItemModel::headerDataChanged, columns, fitColumns);
+    connect(columns, &QHeaderView::sectionResized, columns, fitColumns);
+    connect(columns, &QHeaderView::sectionCountChanged, columns, fitColumns);
     connect(btnExecute, &QPushButton::clicked, this, [this] { diag_.run.btnExecute_Click(); });
     connect(Command, &QPushButton::clicked, this, [this] { diag_.run.Command_Click(); });
     connect(TabStrip1, &QTabBar::currentChanged, this, [this](int) { TabStrip1_Click(); });

@@ -1,159 +1,127 @@
 #include "mainwindow/QtHistoryTree.h"
 
+#include "mainwindow/HistoryModel.h"
 #include "mainwindow/ResultViews.h"
+#include "platform/qt/FrameClock.h"
 
 #include <QAccessible>
-#include <QTreeWidget>
-#include <QTreeWidgetItem>
-#include <memory>
+#include <QScopeGuard>
+#include <QTreeView>
 #include <utility>
 
 namespace ps {
 
 namespace {
-constexpr int NodeType = QTreeWidgetItem::UserType + 1;
 constexpr int kFrameMs = 16;
 
-// A node of the tree, with its key. A target's node also keeps the totals of
-// the request lines under it, so they go when the branch goes. A tooltip
-// given with setToolTip is built when the view asks for it, and not before.
-class Node final : public QTreeWidgetItem {
-public:
-    Node(const QString& key, const QString& text) : QTreeWidgetItem(NodeType), key(key), text_(text) {}
-    const QString key;
-    std::unique_ptr<EchoTotals> totals;
-    HistoryTree::ToolTipText toolTip;
-
-    // The line's text is kept as it came, rather than stored as item data.
-    QVariant data(int column, int role) const override {
-        if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole)) return text_;
-        if (role == Qt::ToolTipRole && column == 0 && toolTip) return toolTip();
-        // The tooltip reaches only a mouse: the totals are also the node's
-        // description for a screen reader, and what Copy Totals copies.
-        if ((role == kTotalsRole || role == Qt::AccessibleDescriptionRole) && column == 0 && totals)
-            return totals->text();
-        return QTreeWidgetItem::data(column, role);
-    }
-    void setData(int column, int role, const QVariant& value) override {
-        if (column != 0 || (role != Qt::DisplayRole && role != Qt::EditRole))
-            return QTreeWidgetItem::setData(column, role, value);
-        text_ = value.toString();
-        emitDataChanged();
-    }
-
-private:
-    QString text_;
-};
-
-// The flag spares the view from asking a line for children it cannot have.
-void setNeverHasChildren(QTreeWidgetItem* item, bool never) {
-    const Qt::ItemFlags flags = item->flags();
-    if (bool(flags & Qt::ItemNeverHasChildren) != never) item->setFlags(flags ^ Qt::ItemNeverHasChildren);
-}
-
-// The rows that `item` takes in the view: itself and its open descendants.
-int shownRows(const QTreeWidgetItem* item) {
+// The rows that `index` takes in the view: itself and its open descendants.
+int shownRows(const QTreeView* view, const QModelIndex& index) {
     int rows = 1;
-    if (item->isExpanded())
-        for (int i = 0; i < item->childCount(); ++i) rows += shownRows(item->child(i));
+    if (view->isExpanded(index))
+        for (int i = 0, end = view->model()->rowCount(index); i < end; ++i)
+            rows += shownRows(view, view->model()->index(i, 0, index));
     return rows;
 }
 
-// The row of a top-level `item` among all the rows the view shows.
-int shownRowOf(const QTreeWidget* view, const QTreeWidgetItem* item) {
+// The row of a top-level `index` among all the rows the view shows.
+int shownRowOf(const QTreeView* view, const QModelIndex& index) {
     int row = 0;
-    for (int i = 0, end = view->indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(item)); i < end; ++i)
-        row += shownRows(view->topLevelItem(i));
+    for (int i = 0; i < index.row(); ++i) row += shownRows(view, view->model()->index(i, 0));
     return row;
 }
 }  // namespace
 
-QtHistoryTree::QtHistoryTree(QTreeWidget* view) : view_(view) {
-    view_->setColumnCount(1);
+QtHistoryTree::QtHistoryTree(QTreeView* view) : view_(view), model_(new HistoryModel(view)) {
+    view_->setModel(model_);
     view_->setHeaderHidden(true);
     // All rows have one line of text; this keeps the view's layout cheap in a long history.
     view_->setUniformRowHeights(true);
     view_->setRootIsDecorated(false);
     view_->setSelectionMode(QAbstractItemView::SingleSelection);
     followNewestRow(view_);
+    showRowsAtFrames(view_, this, [this] { showPending(); });
     describeTimer_.setSingleShot(true);
     QObject::connect(&describeTimer_, &QTimer::timeout, view_, [this] { describeGrown(); });
 }
 
-QString QtHistoryTree::keyOf(const QTreeWidgetItem* item) {
-    return item->type() == NodeType ? static_cast<const Node*>(item)->key : QString();
+int QtHistoryTree::count() const { return model_->count(); }
+
+bool QtHistoryTree::contains(const QString& key) const { return model_->contains(key); }
+
+void QtHistoryTree::stored(bool first) {
+    if (first) FrameClock::instance().request();
 }
 
-bool QtHistoryTree::addTopLevel(const QString& key, const QString& text) {
-    const qsizetype before = index_.size();
-    QTreeWidgetItem*& slot = index_[key];  // one lookup finds the key or makes its entry
-    if (index_.size() == before) return false;
-    auto* item = new Node(key, text);
-    slot = item;
+void QtHistoryTree::showPending() {
+    const bool any = model_->announce();
+    const auto laidOut = qScopeGuard([this, any] {
+        if (any) layOutNow(view_);
+    });
+    if (!reopen_) return;
+    reopen_ = false;
     // Only the latest target shows its lines as they arrive; the older
     // branches stay closed until the user opens them. Open branches make
     // every change of the tree relayout all their lines.
-    if (open_) open_->setExpanded(false);
-    view_->addTopLevelItem(item);
-    item->setExpanded(true);
-    open_ = item;
+    if (const auto* before = model_->node(opened_)) view_->collapse(model_->indexOf(before));
+    if (const auto* now = model_->node(open_)) view_->expand(model_->indexOf(now));
+    opened_ = open_;
+}
+
+bool QtHistoryTree::addTopLevel(const QString& key, const QString& text) {
+    bool first = false;
+    if (!model_->add(nullptr, key, text, first)) return false;
+    open_ = key;
+    reopen_ = true;
+    stored(first);
     return true;
 }
 
-QTreeWidgetItem* QtHistoryTree::addLine(const QString& parentKey, const QString& key, const QString& text) {
-    QTreeWidgetItem* parent = index_.value(parentKey);
-    if (!parent) return nullptr;
-    const qsizetype before = index_.size();
-    QTreeWidgetItem*& slot = index_[key];
-    if (index_.size() == before) return nullptr;  // the key is taken
-    auto* line = new Node(key, text);
-    slot = line;
-    setNeverHasChildren(line, true);
-    // A line whose key a typed target key repeats can become a parent itself.
-    setNeverHasChildren(parent, false);
-    parent->addChild(line);
-    return parent;
+bool QtHistoryTree::addLine(const QString& parentKey, const QString& key, const QString& text,
+                            const EchoLine* line) {
+    HistoryModel::Node* parent = model_->node(parentKey);
+    if (!parent) return false;
+    bool first = false;
+    if (!model_->add(parent, key, text, first)) return false;  // the key is taken
+    if (line) {
+        HistoryModel::totals(parent).add(*line);
+        describeLater(parentKey);
+    }
+    stored(first);
+    return true;
 }
 
 bool QtHistoryTree::addChild(const QString& parentKey, const QString& key, const QString& text) {
-    return addLine(parentKey, key, text) != nullptr;
+    return addLine(parentKey, key, text, nullptr);
 }
 
 bool QtHistoryTree::addEchoLine(const QString& parentKey, const QString& key, const QString& text,
                                 const EchoLine& line) {
-    auto* parent = static_cast<Node*>(addLine(parentKey, key, text));  // every item is a Node
-    if (!parent) return false;
-    if (!parent->totals) {
-        parent->totals = std::make_unique<EchoTotals>();
-        // The text is made from the running sums whenever it is asked for,
-        // so it is current at every line and costs nothing per line.
-        parent->toolTip = [totals = parent->totals.get()] { return totals->text(); };
-    }
-    parent->totals->add(line);
-    describeLater(parent);
-    return true;
+    return addLine(parentKey, key, text, &line);
 }
 
-void QtHistoryTree::describeLater(QTreeWidgetItem* target) {
+void QtHistoryTree::describeLater(const QString& targetKey) {
     if (!QAccessible::isActive()) return;
-    if (grown_ && grown_ != target) describeGrown();
-    grown_ = target;
+    if (!grown_.isEmpty() && grown_ != targetKey) describeGrown();
+    grown_ = targetKey;
     describeTries_ = 0;
     if (!describeTimer_.isActive()) describeTimer_.start(kFrameMs);
 }
 
 void QtHistoryTree::describeGrown() {
-    QTreeWidgetItem* target = std::exchange(grown_, nullptr);
-    if (!target || target->parent() || !view_->isVisible() || !QAccessible::isActive()) return;
+    const QString key = std::exchange(grown_, QString());
+    const HistoryModel::Node* target = model_->node(key);
+    if (!target || !view_->isVisible() || !QAccessible::isActive()) return;
+    const QModelIndex index = model_->indexOf(target);
+    if (index.parent().isValid()) return;
     QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(view_);
     QAccessibleTableInterface* table = tree ? tree->tableInterface() : nullptr;
-    const int row = shownRowOf(view_, target);
-    QAccessibleInterface* cell = table && row < table->rowCount() ? table->cellAt(row, 0) : nullptr;
-    // Until the view has laid out its new rows, the row may name another
-    // node: a few frames later it has.
-    if (!cell || cell->text(QAccessible::Name) != target->text(0)) {
+    const int row = index.isValid() ? shownRowOf(view_, index) : -1;
+    QAccessibleInterface* cell = table && row >= 0 && row < table->rowCount() ? table->cellAt(row, 0) : nullptr;
+    // Until the view has shown its new rows, the row may name another node,
+    // or none: a few frames later it has them.
+    if (!cell || cell->text(QAccessible::Name) != HistoryModel::text(target)) {
         if (++describeTries_ > 3) return;
-        grown_ = target;
+        grown_ = key;
         describeTimer_.start(kFrameMs);
         return;
     }
@@ -162,31 +130,22 @@ void QtHistoryTree::describeGrown() {
 }
 
 bool QtHistoryTree::setToolTip(const QString& key, ToolTipText text) {
-    auto* node = static_cast<Node*>(index_.value(key));  // every item is a Node
+    HistoryModel::Node* node = model_->node(key);
     if (!node) return false;
-    node->toolTip = std::move(text);
+    HistoryModel::setToolTip(node, std::move(text));
     return true;
 }
 
-void QtHistoryTree::dropKeys(QTreeWidgetItem* item) {
-    for (int i = 0; i < item->childCount(); ++i) dropKeys(item->child(i));
-    if (item == open_) open_ = nullptr;
-    if (item == grown_) grown_ = nullptr;
-    index_.remove(keyOf(item));
-}
-
 void QtHistoryTree::remove(const QString& key) {
-    QTreeWidgetItem* item = index_.value(key);
-    if (!item) return;
-    dropKeys(item);
-    delete item;  // takes its children along and leaves the view
+    if (HistoryModel::Node* node = model_->node(key)) model_->remove(node);
 }
 
 void QtHistoryTree::clear() {
-    view_->clear();
-    index_.clear();
-    open_ = nullptr;
-    grown_ = nullptr;
+    model_->clear();
+    open_.clear();
+    opened_.clear();
+    reopen_ = false;
+    grown_.clear();
 }
 
 }  // namespace ps

@@ -1,23 +1,26 @@
 #pragma once
-// The history tree over the TreeView1 widget. Keys live in an index of our
+// The history tree over the TreeView1 view. Keys live in an index of our
 // own, so finding, adding and removing a node does not grow with the tree.
+// A node is stored when it is added; the view shows it at the next frame,
+// or at once when the user reaches for the tree.
 #include "results/HistoryTree.h"
 
-#include <QHash>
+#include <QObject>
 #include <QString>
 #include <QTimer>
 
-class QTreeWidget;
-class QTreeWidgetItem;
+class QTreeView;
 
 namespace ps {
 
-class QtHistoryTree final : public HistoryTree {
-public:
-    explicit QtHistoryTree(QTreeWidget* view);
+class HistoryModel;
 
-    int count() const override { return int(index_.size()); }
-    bool contains(const QString& key) const override { return index_.contains(key); }
+class QtHistoryTree final : public QObject, public HistoryTree {
+public:
+    explicit QtHistoryTree(QTreeView* view);
+
+    int count() const override;
+    bool contains(const QString& key) const override;
     void remove(const QString& key) override;
     bool addTopLevel(const QString& key, const QString& text) override;
     bool addChild(const QString& parentKey, const QString& key, const QString& text) override;
@@ -26,26 +29,26 @@ public:
     bool setToolTip(const QString& key, ToolTipText text) override;
     void clear() override;
 
-    // The item of `key`, or null.
-    QTreeWidgetItem* item(const QString& key) const { return index_.value(key); }
-    // The key of an item of this tree.
-    static QString keyOf(const QTreeWidgetItem* item);
+    HistoryModel* model() const { return model_; }
+    // Shows the nodes stored since the last frame.
+    void showPending();
 
 private:
-    void dropKeys(QTreeWidgetItem* item);
+    bool addLine(const QString& parentKey, const QString& key, const QString& text, const EchoLine* line);
+    void stored(bool first);
     // A screen reader hears that a branch's totals changed, at most once a
     // frame however fast its lines come.
-    void describeLater(QTreeWidgetItem* target);
+    void describeLater(const QString& targetKey);
     void describeGrown();
-    // Appends a line under `parentKey`; returns the parent, or null when the
-    // key is taken or there is no such parent.
-    QTreeWidgetItem* addLine(const QString& parentKey, const QString& key, const QString& text);
 
-    QTreeWidget* view_;
-    QHash<QString, QTreeWidgetItem*> index_;
-    // The one target whose lines are shown: the latest one added.
-    QTreeWidgetItem* open_ = nullptr;
-    QTreeWidgetItem* grown_ = nullptr;  // whose totals changed since the last frame
+    QTreeView* view_;
+    HistoryModel* model_;  // owned by the view
+    // The one target whose lines are shown as they come is the latest one
+    // added; the view opens it at the frame and closes the one before.
+    QString open_;
+    QString opened_;
+    bool reopen_ = false;  // a target came since the last frame
+    QString grown_;        // the target whose totals changed since the last frame
     QTimer describeTimer_;
     int describeTries_ = 0;
 };

@@ -2,43 +2,19 @@
 
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/ResultColumns.h"
+#include "mainwindow/ResultListModel.h"
 #include "mainwindow/ResultViews.h"
+#include "platform/qt/FrameClock.h"
 
 #include <QHeaderView>
-#include <QTreeWidget>
-#include <QTreeWidgetItem>
+#include <QTreeView>
 
 namespace ps {
-namespace {
 
-// A row whose cut cells tell their whole text as a tooltip, worked out only
-// when one is asked for. It keeps its texts as they came: storing them one
-// by one as item data costs more than the rest of a row.
-class RowItem final : public QTreeWidgetItem {
-public:
-    explicit RowItem(const QStringList& cells) : cells_(cells) {}
-    QVariant data(int column, int role) const override {
-        if (role == Qt::DisplayRole || role == Qt::EditRole)
-            return column >= 0 && column < cells_.size() ? QVariant(cells_[column]) : QVariant();
-        if (role != Qt::ToolTipRole) return QTreeWidgetItem::data(column, role);
-        const QString shown = text(column);
-        return treeWidget() && ResultColumns::cuts(treeWidget(), column, shown) ? QVariant(shown) : QVariant();
-    }
-    void setData(int column, int role, const QVariant& value) override {
-        if ((role != Qt::DisplayRole && role != Qt::EditRole) || column < 0)
-            return QTreeWidgetItem::setData(column, role, value);
-        if (column >= cells_.size()) cells_.resize(column + 1);
-        cells_[column] = value.toString();
-        emitDataChanged();
-    }
-
-private:
-    QStringList cells_;
-};
-
-}  // namespace
-
-QtResultList::QtResultList(QTreeWidget* view) : view_(view), columns_(new ResultColumns(view)) {
+QtResultList::QtResultList(QTreeView* view)
+    : view_(view), model_(new ResultListModel(view)), columns_(new ResultColumns(view)) {
+    model_->setCuts([this](int column, const QString& text) { return ResultColumns::cuts(view_, column, text); });
+    view_->setModel(model_);
     view_->setRootIsDecorated(false);
     view_->setItemsExpandable(false);
     view_->setUniformRowHeights(true);
@@ -46,10 +22,19 @@ QtResultList::QtResultList(QTreeWidget* view) : view_(view), columns_(new Result
     view_->setSortingEnabled(false);
     view_->header()->setStretchLastSection(false);
     view_->header()->setSectionsMovable(false);
-    view_->setColumnCount(0);
+    view_->header()->setSectionsClickable(false);  // as a plain list: nothing sorts
     // Several rows can be selected to copy them (Ctrl+A selects all).
     view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     followNewestRow(view_);
+    showRowsAtFrames(view_, this, [this] { showPending(); });
+}
+
+void QtResultList::showPending() {
+    const int before = model_->announced();
+    model_->announce();
+    // At the frame the rows are laid out and the list follows them before
+    // the repaint, so that it paints the newest row.
+    if (model_->announced() != before) layOutNow(view_);
 }
 
 // Every run sets the columns up again, nearly always with the same captions:
@@ -63,10 +48,10 @@ void QtResultList::clearColumns() {
 void QtResultList::addColumn(const QString& header, int widthTwips) {
     const int column = columnCount_++;
     // A shorter set leaves columns over; they go before the next rows.
-    if (column >= view_->columnCount() || view_->headerItem()->text(column) != header) {
-        view_->setColumnCount(column);
-        view_->setColumnCount(column + 1);
-        view_->headerItem()->setText(column, header);
+    if (column >= model_->columnCount() || model_->caption(column) != header) {
+        model_->setColumnCount(column);
+        model_->setColumnCount(column + 1);
+        model_->setCaption(column, header);
     }
     view_->setColumnWidth(column, twipsRounded(widthTwips));
     columns_->addColumn(twipsRounded(widthTwips));
@@ -75,23 +60,19 @@ void QtResultList::addColumn(const QString& header, int widthTwips) {
 void QtResultList::clearRows() {
     dropUnusedColumns();
     columns_->clearRows();
-    view_->clear();
+    model_->clearRows();
 }
 
 void QtResultList::dropUnusedColumns() {
-    if (view_->columnCount() > columnCount_) view_->setColumnCount(columnCount_);
+    if (model_->columnCount() > columnCount_) model_->setColumnCount(columnCount_);
 }
 
 void QtResultList::addRow(const ResultRow& row) {
     dropUnusedColumns();
-    const QStringList cells{row.Number, row.Status, row.Address, row.HostName, row.Milliseconds};
-    columns_->addRow(cells);
-    auto* item = new RowItem(cells);
-    // Rows never have children: the view need not ask each one.
-    item->setFlags(item->flags() | Qt::ItemNeverHasChildren);
-    view_->addTopLevelItem(item);
+    if (model_->addRow(row)) FrameClock::instance().request();
+    columns_->addRow(model_->rows(), model_->rows().size() - 1);
 }
 
-int QtResultList::rowCount() const { return view_->topLevelItemCount(); }
+int QtResultList::rowCount() const { return model_->rows().size(); }
 
 }  // namespace ps

@@ -4,7 +4,9 @@
 #include <QFontMetricsF>
 #include <QHeaderView>
 #include <QStyle>
-#include <QTreeWidget>
+#include <QTreeView>
+
+#include "mainwindow/ResultRows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,14 +19,14 @@ enum Column { Number, Status, Address, HostName, Milliseconds, Count };
 
 // The item view draws a cell's text inside a margin on either side, and cuts
 // it when its laid-out width is more than what is left.
-int cellPadding(const QTreeWidget* view) {
+int cellPadding(const QTreeView* view) {
     return 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
 }
 int cellNeeds(const QFontMetricsF& fm, int padding, const QString& text) {
     return int(std::ceil(fm.horizontalAdvance(text))) + padding;
 }
 
-bool allDigits(const QString& text) {
+bool allDigits(QStringView text) {
     return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar ch) {
         return ch >= u'0' && ch <= u'9';
     });
@@ -48,7 +50,7 @@ void share(int& a, int& b, int room) {
 
 }  // namespace
 
-ResultColumns::ResultColumns(QTreeWidget* view) : QObject(view), view_(view) {
+ResultColumns::ResultColumns(QTreeView* view) : QObject(view), view_(view) {
     // The columns fit the list's width, so there is never anything to scroll to sideways.
     view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view_->window()->installEventFilter(this);
@@ -64,8 +66,8 @@ void ResultColumns::addColumn(int width) {
     pending_ = true;
 }
 
-void ResultColumns::addRow(const QStringList& cells) {
-    const int n = int(std::min<qsizetype>(cells.size(), qsizetype(designed_.size())));
+void ResultColumns::addRow(const ResultRows& rows, int row) {
+    const int n = std::min(ResultRows::kCells, int(designed_.size()));
     lastText_.resize(widest_.size());
     if (!metrics_) {
         metrics_.emplace(view_->font());
@@ -74,13 +76,14 @@ void ResultColumns::addRow(const QStringList& cells) {
         for (char16_t d = u'0'; d <= u'9'; ++d) widestDigit_ = std::max(widestDigit_, metrics_->horizontalAdvance(QChar(d)));
     }
     for (int c = 0; c < n; ++c) {
+        const QStringView cell = rows.cell(row, c);
         // Most rows of a run repeat the status, the address and the name.
-        if (cells[c] == lastText_[c]) continue;
-        lastText_[c] = cells[c];
+        if (cell == lastText_[c]) continue;
+        lastText_[c] = cell.toString();
         // Row numbers and round trips: a number is at most its length in the
         // widest digit, so most need no shaping at all.
-        if (allDigits(cells[c]) && int(std::ceil(cells[c].size() * widestDigit_)) + padding_ <= widest_[c]) continue;
-        const int needs = cellNeeds(*metrics_, padding_, cells[c]);
+        if (allDigits(cell) && int(std::ceil(cell.size() * widestDigit_)) + padding_ <= widest_[c]) continue;
+        const int needs = cellNeeds(*metrics_, padding_, lastText_[c]);
         if (needs <= widest_[c]) continue;
         widest_[c] = needs;
         pending_ = pending_ || needs > view_->columnWidth(c);
@@ -93,7 +96,7 @@ void ResultColumns::clearRows() {
     metrics_.reset();  // taken again at the next row, in case the font changed
 }
 
-bool ResultColumns::cuts(const QTreeWidget* view, int column, const QString& text) {
+bool ResultColumns::cuts(const QTreeView* view, int column, const QString& text) {
     return cellNeeds(QFontMetricsF(view->font()), cellPadding(view), text) > view->columnWidth(column);
 }
 
@@ -111,7 +114,7 @@ bool ResultColumns::eventFilter(QObject* watched, QEvent* event) {
 
 void ResultColumns::fit() {
     pending_ = false;
-    const int n = view_->columnCount();
+    const int n = view_->model()->columnCount();
     if (n != int(designed_.size())) return;  // being rebuilt
     std::vector<int> w(std::size_t(n), 0);
     for (int c = 0; c < n; ++c) w[c] = std::max(designed_[c], widest_[c]);
@@ -121,7 +124,7 @@ void ResultColumns::fit() {
         // caption and its cells need; the address and the name share the rest.
         const int over = std::accumulate(w.begin(), w.end(), 0) - room;
         if (over > 0) {
-            const QString caption = view_->headerItem()->text(Milliseconds);
+            const QString caption = view_->model()->headerData(Milliseconds, Qt::Horizontal).toString();
             const int floor = std::max(captionNeeds(view_->header(), caption), widest_[Milliseconds]);
             w[Milliseconds] = std::max(std::min(floor, w[Milliseconds]), w[Milliseconds] - over);
             share(w[Address], w[HostName], std::max(0, room - w[Number] - w[Status] - w[Milliseconds]));

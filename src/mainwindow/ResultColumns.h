@@ -9,24 +9,27 @@
 #include <optional>
 #include <vector>
 
-class QTreeWidget;
+class QTreeView;
 
 namespace ps {
+
+class ResultRows;
 
 class ResultColumns final : public QObject {
 public:
     // Watches the view's window for its repaint and the view for its width.
-    explicit ResultColumns(QTreeWidget* view);
+    explicit ResultColumns(QTreeView* view);
 
     // The columns are made anew; each comes at its designed width.
     void clearColumns();
     void addColumn(int width);
-    // Measures each cell of a new row once; the widths follow at the next repaint.
-    void addRow(const QStringList& cells);
+    // Measures each cell of a new row (`row` of `rows`) once; the widths
+    // follow at the next repaint.
+    void addRow(const ResultRows& rows, int row);
     void clearRows();
 
     // Whether the view's column `column` cuts `text` (read when a tooltip is asked for).
-    static bool cuts(const QTreeWidget* view, int column, const QString& text);
+    static bool cuts(const QTreeView* view, int column, const QString& text);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -34,7 +37,7 @@ protected:
 private:
     void fit();
 
-    QTreeWidget* view_;
+    QTreeView* view_;
     std::vector<int> designed_;
     std::vector<int> widest_;  // the widest cell of each column, padding included
     QStringList lastText_;     // the last text measured in each column

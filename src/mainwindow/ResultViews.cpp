@@ -1,6 +1,9 @@
 #include "mainwindow/ResultViews.h"
 
+#include "mainwindow/HistoryModel.h"
+#include "mainwindow/ResultListModel.h"
 #include "mainwindow/SaveWhole.h"
+#include "platform/qt/FrameClock.h"
 
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
@@ -14,10 +17,11 @@
 #include <QMenu>
 #include <QScopeGuard>
 #include <QScrollBar>
-#include <QTreeWidget>
-#include <QTreeWidgetItem>
+#include <QTreeView>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace ps {
 
@@ -33,19 +37,66 @@ void followNewestRow(QAbstractItemView* view) {
     });
 }
 
+namespace {
+class BeforeTheUser final : public QObject {
+public:
+    BeforeTheUser(QObject* parent, std::function<void()> show) : QObject(parent), show_(std::move(show)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::ShortcutOverride:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu: show_(); break;
+        default: break;
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> show_;
+};
+}  // namespace
+
+namespace {
+// The view's own deferred layout, reached through a member pointer of its class.
+struct DeferredLayout : QAbstractItemView {
+    using QAbstractItemView::executeDelayedItemsLayout;
+};
+}  // namespace
+
+void layOutNow(QAbstractItemView* view) { (view->*&DeferredLayout::executeDelayedItemsLayout)(); }
+
+void showRowsAtFrames(QAbstractItemView* view, QObject* owner, std::function<void()> show) {
+    FrameClock& clock = FrameClock::instance();
+    clock.pace(view);
+    clock.subscribe(owner, show);
+    auto* filter = new BeforeTheUser(owner, std::move(show));
+    view->installEventFilter(filter);
+    view->viewport()->installEventFilter(filter);
+}
+
 QString askSaveFileName(QWidget* parent, const QString& suggestedName, const QString& filter) {
     return QFileDialog::getSaveFileName(parent, QStringLiteral("Save As"), suggestedName, filter);
 }
 
 namespace {
 
-QStringList cells(const QTreeWidgetItem* item, int columns) {
+QStringList cells(const ResultListModel& model, int row) {
     QStringList out;
-    for (int c = 0; c < columns; ++c) out << item->text(c);
+    const int columns = std::min(model.columnCount(), int(ResultRows::kCells));
+    for (int c = 0; c < columns; ++c) out << model.rows().cell(row, c).toString();
     return out;
 }
 
-QStringList headerCells(const QTreeWidget& view) { return cells(view.headerItem(), view.columnCount()); }
+QStringList headerCells(const ResultListModel& model) {
+    QStringList out;
+    for (int c = 0; c < model.columnCount(); ++c) out << model.caption(c);
+    return out;
+}
 
 QString tabLine(const QStringList& cells) { return cells.join(u'\t') + u'\n'; }
 
@@ -62,16 +113,19 @@ QString csvRecord(const QStringList& cells) {
 }
 
 // The node and its descendants, two blanks deeper per level.
-void indented(const QTreeWidgetItem* item, int depth, QString& out) {
-    out += QString(2 * depth, u' ') + item->text(0) + u'\n';
-    for (int i = 0; i < item->childCount(); ++i) indented(item->child(i), depth + 1, out);
+void indented(const HistoryModel& model, const HistoryModel::Node* node, int depth, QString& out) {
+    out += QString(2 * depth, u' ') + HistoryModel::text(node) + u'\n';
+    for (int i = 0; i < model.childCount(node); ++i) indented(model, model.child(node, i), depth + 1, out);
 }
 
 }  // namespace
 
-ResultsMenu::ResultsMenu(QTreeWidget* view, Kind kind, const SaveDialog& dialog,
+ResultsMenu::ResultsMenu(QTreeView* view, Kind kind, const SaveDialog& dialog,
                          std::function<void(const QString&)> showBox)
     : view_(view), kind_(kind), dialog_(dialog), showBox_(std::move(showBox)) {
+    if (kind_ == Kind::List) rows_ = qobject_cast<const ResultListModel*>(view_->model());
+    else nodes_ = qobject_cast<const HistoryModel*>(view_->model());
+    Q_ASSERT(rows_ || nodes_);
     menu_ = new QMenu(view_);
     menu_->setObjectName(view_->objectName() + QStringLiteral("Menu"));
     copy_ = menu_->addAction(QStringLiteral("&Copy"));
@@ -102,6 +156,8 @@ ResultsMenu::ResultsMenu(QTreeWidget* view, Kind kind, const SaveDialog& dialog,
         if (!copyAll_->isEnabled()) refresh();
     });
     connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { refresh(); });
+    if (rows_) connect(rows_, &ResultListModel::firstStored, this, [this] { refresh(); });
+    else connect(nodes_, &HistoryModel::firstStored, this, [this] { refresh(); });
     connect(model, &QAbstractItemModel::modelReset, this, [this] { refresh(); });
     view_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(view_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) { showAt(pos); });
@@ -113,8 +169,8 @@ bool ResultsMenu::eventFilter(QObject* watched, QEvent* event) {
     const auto* key = static_cast<QKeyEvent*>(event);
     // The menu from the keyboard opens at the current row.
     if (key->key() == Qt::Key_Menu || (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier)) {
-        QTreeWidgetItem* current = view_->currentItem();
-        showAt(current ? view_->visualItemRect(current).center() : QPoint(0, 0));
+        const QModelIndex current = view_->currentIndex();
+        showAt(current.isValid() ? view_->visualRect(current).center() : QPoint(0, 0));
         return true;
     }
     // With Copy disabled, Ctrl+C reaches the view, whose own copy would take
@@ -123,7 +179,8 @@ bool ResultsMenu::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ResultsMenu::refresh() {
-    const bool any = view_->topLevelItemCount() > 0;
+    // Copy All and Save As take the stored rows, shown yet or not.
+    const bool any = rows_ ? rows_->rows().size() > 0 : nodes_->count() > 0;
     copy_->setEnabled(any && view_->selectionModel()->hasSelection());
     copyAll_->setEnabled(any);
     if (copyTotals_) copyTotals_->setEnabled(!totalsText().isEmpty());
@@ -133,52 +190,50 @@ void ResultsMenu::refresh() {
 void ResultsMenu::showAt(const QPoint& viewportPos) {
     // As in a file manager: a right click on a row outside the selection
     // selects that row alone first.
-    if (QTreeWidgetItem* item = view_->itemAt(viewportPos); item && !item->isSelected())
-        view_->setCurrentItem(item);
+    if (const QModelIndex at = view_->indexAt(viewportPos);
+        at.isValid() && !view_->selectionModel()->isSelected(at))
+        view_->setCurrentIndex(at);
     refresh();
     menu_->popup(view_->viewport()->mapToGlobal(viewportPos));
 }
 
 QString ResultsMenu::selectionText() const {
     QString out;
-    if (kind_ == Kind::List) {
+    const QItemSelection selection = view_->selectionModel()->selection();
+    if (rows_) {
         // In the rows' order, whatever the order of selecting them.
-        const int columns = view_->columnCount();
-        for (int i = 0; i < view_->topLevelItemCount(); ++i)
-            if (const QTreeWidgetItem* row = view_->topLevelItem(i); row->isSelected())
-                out += tabLine(cells(row, columns));
+        std::vector<bool> selected(std::size_t(rows_->rowCount()), false);
+        for (const QItemSelectionRange& range : selection)
+            for (int r = range.top(); r <= range.bottom(); ++r) selected[std::size_t(r)] = true;
+        for (int r = 0; r < int(selected.size()); ++r)
+            if (selected[std::size_t(r)]) out += tabLine(cells(*rows_, r));
     } else {
-        const QList<QTreeWidgetItem*> selected = view_->selectedItems();  // one at most
-        for (const QTreeWidgetItem* node : selected) indented(node, 0, out);
+        for (const QModelIndex& at : selection.indexes())  // one at most
+            indented(*nodes_, nodes_->nodeAt(at), 0, out);
     }
     return out;
 }
 
 QString ResultsMenu::totalsText() const {
-    const QList<QTreeWidgetItem*> selected = view_->selectedItems();  // one at most
-    if (selected.isEmpty()) return {};
-    const QTreeWidgetItem* node = selected.front();
-    const QString own = node->data(0, kTotalsRole).toString();
-    return own.isEmpty() && node->parent() ? node->parent()->data(0, kTotalsRole).toString() : own;
+    const QModelIndexList selected = view_->selectionModel()->selectedIndexes();  // one at most
+    return selected.isEmpty() ? QString() : HistoryModel::branchTotals(nodes_->nodeAt(selected.front()));
 }
 
 QString ResultsMenu::allText() const {
     QString out;
-    if (kind_ == Kind::List) {
-        const int columns = view_->columnCount();
-        out += tabLine(headerCells(*view_));
-        for (int i = 0; i < view_->topLevelItemCount(); ++i) out += tabLine(cells(view_->topLevelItem(i), columns));
+    if (rows_) {
+        out += tabLine(headerCells(*rows_));
+        for (int r = 0; r < rows_->rows().size(); ++r) out += tabLine(cells(*rows_, r));
     } else {
-        for (int i = 0; i < view_->topLevelItemCount(); ++i) indented(view_->topLevelItem(i), 0, out);
+        for (int i = 0; i < nodes_->childCount(nullptr); ++i) indented(*nodes_, nodes_->child(nullptr, i), 0, out);
     }
     return out;
 }
 
 QByteArray ResultsMenu::fileContents() const {
-    if (kind_ == Kind::Tree) return allText().toUtf8();
-    const int columns = view_->columnCount();
-    QString out = csvRecord(headerCells(*view_));
-    for (int i = 0; i < view_->topLevelItemCount(); ++i) out += csvRecord(cells(view_->topLevelItem(i), columns));
+    if (!rows_) return allText().toUtf8();
+    QString out = csvRecord(headerCells(*rows_));
+    for (int r = 0; r < rows_->rows().size(); ++r) out += csvRecord(cells(*rows_, r));
     return out.toUtf8();
 }
 

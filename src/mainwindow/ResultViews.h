@@ -10,19 +10,27 @@ class QAbstractItemView;
 class QAction;
 class QMenu;
 class QPoint;
-class QTreeWidget;
+class QTreeView;
 class QWidget;
 
 namespace ps {
 
-// A ping target's totals text, on its node of the history tree; empty on
-// every other node.
-inline constexpr int kTotalsRole = Qt::UserRole + 1;
+class HistoryModel;
+class ResultListModel;
 
 // Keeps the newest row in sight while the view rests at its end; a user who
 // scrolled up to read stays where he is. It acts when the view lays out its
 // rows, which happens with its repaint, not at every added row.
 void followNewestRow(QAbstractItemView* view);
+
+// The view shows rows that its model stores at the frames: `show` tells the
+// view of the rows stored since the last one. It runs at each frame, and
+// before the user's keys, clicks, wheel or context menu reach the view, so
+// that they act on every row. The view's layout is paced to the frames.
+void showRowsAtFrames(QAbstractItemView* view, QObject* owner, std::function<void()> show);
+
+// Lays the view out now if it waits for a layout, as its repaint would first.
+void layOutNow(QAbstractItemView* view);
 
 // Asks for the file to save to; an empty name when the user cancelled.
 using SaveDialog = std::function<QString(QWidget* parent, const QString& suggestedName, const QString& filter)>;
@@ -35,9 +43,11 @@ public:
         List,  // rows of cells: tab-separated text, CSV file
         Tree,  // nodes: indented text, also in the file
     };
-    // `dialog` is read when Save As is chosen, so it can be replaced later.
-    // The owner destroys the menu before the view.
-    ResultsMenu(QTreeWidget* view, Kind kind, const SaveDialog& dialog,
+    // `view` shows one of the two models; the texts come from the model's
+    // store, so they hold every row, shown yet or not. `dialog` is read when
+    // Save As is chosen, so it can be replaced later. The owner destroys the
+    // menu before the view.
+    ResultsMenu(QTreeView* view, Kind kind, const SaveDialog& dialog,
                 std::function<void(const QString&)> showBox);
 
     QMenu* menu() const { return menu_; }
@@ -63,8 +73,10 @@ private:
     QByteArray fileContents() const;
     void saveAs();
 
-    QTreeWidget* view_;
+    QTreeView* view_;
     Kind kind_;
+    const ResultListModel* rows_ = nullptr;  // for a list
+    const HistoryModel* nodes_ = nullptr;    // for a tree
     const SaveDialog& dialog_;
     std::function<void(const QString&)> showBox_;
     QMenu* menu_;

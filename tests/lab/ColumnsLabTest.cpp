@@ -13,7 +13,7 @@
 #include "platform/qt/QtServices.h"
 
 #include <QScrollBar>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -24,23 +24,25 @@ namespace {
 
 void expectCellsReadable(lab::LabProgram& p, const char* run) {
     ASSERT_TRUE(test::repainted(&p.window));
-    auto* list = p.control<QTreeWidget>("ListView1");
-    ASSERT_GT(list->topLevelItemCount(), 0) << run;
+    auto* list = p.control<QTreeView>("ListView1");
+    const int rows = test::topLevelCount(list), columns = list->model()->columnCount();
+    ASSERT_GT(rows, 0) << run;
     int sum = 0;
     std::printf("%-6s widths:", run);
-    for (int c = 0; c < list->columnCount(); ++c) {
+    for (int c = 0; c < columns; ++c) {
         sum += list->columnWidth(c);
         std::printf(" %d", list->columnWidth(c));
     }
-    std::printf(" (list %d, %d rows)\n", list->viewport()->width(), list->topLevelItemCount());
+    std::printf(" (list %d, %d rows)\n", list->viewport()->width(), rows);
     EXPECT_LE(sum, list->viewport()->width()) << run;
     EXPECT_FALSE(list->horizontalScrollBar()->isVisible()) << run;
-    for (int r = 0; r < list->topLevelItemCount(); ++r)
-        for (int c = 0; c < list->columnCount(); ++c) {
-            const QTreeWidgetItem* row = list->topLevelItem(r);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
+            const QModelIndex cell = list->model()->index(r, c);
+            const QString text = cell.data().toString();
             const bool whole = test::cellIsWhole(list, r, c);
-            EXPECT_EQ(row->data(c, Qt::ToolTipRole).toString(), whole ? QString() : row->text(c))
-                << run << " row " << r << " column " << c << ": " << row->text(c).toStdString();
+            EXPECT_EQ(cell.data(Qt::ToolTipRole).toString(), whole ? QString() : text)
+                << run << " row " << r << " column " << c << ": " << text.toStdString();
         }
 }
 

@@ -13,7 +13,7 @@
 #include <QRegularExpression>
 #include <QTabBar>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -23,6 +23,8 @@
 namespace {
 
 using ps::test::child;
+using ps::test::rowCells;
+using ps::test::topLevelCount;
 
 struct Lab {
     QString targetAddr, targetName, nxName, nonameAddr, multiName, multiFirst, r2Addr, r2Name, longName, longAddr;
@@ -77,24 +79,21 @@ protected:
     QString field(const char* name) { return child<QLineEdit>(window.get(), name)->text(); }
 
     QList<QStringList> rows() {
-        auto* list = child<QTreeWidget>(window.get(), "ListView1");
+        auto* list = child<QTreeView>(window.get(), "ListView1");
         QList<QStringList> out;
-        for (int i = 0; i < list->topLevelItemCount(); ++i) {
-            QStringList cells;
-            for (int c = 0; c < 5; ++c) cells << list->topLevelItem(i)->text(c);
-            out << cells;
-        }
+        for (int i = 0; i < topLevelCount(list); ++i) out << rowCells(list, i);
         return out;
     }
 
     // Top-level lines of the tree, children indented by two blanks.
     QStringList treeLines() {
-        auto* tree = child<QTreeWidget>(window.get(), "TreeView1");
+        auto* tree = child<QTreeView>(window.get(), "TreeView1");
+        const QAbstractItemModel* m = tree->model();
         QStringList out;
-        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-            QTreeWidgetItem* item = tree->topLevelItem(i);
-            out << item->text(0);
-            for (int c = 0; c < item->childCount(); ++c) out << QStringLiteral("  ") + item->child(c)->text(0);
+        for (int i = 0; i < topLevelCount(tree); ++i) {
+            const QModelIndex item = m->index(i, 0);
+            out << item.data().toString();
+            for (int c = 0; c < m->rowCount(item); ++c) out << QStringLiteral("  ") + m->index(c, 0, item).data().toString();
         }
         return out;
     }

@@ -4,7 +4,9 @@
 #include "LabWindow.h"
 
 #include <QLineEdit>
-#include <QTreeWidget>
+#include "mainwindow/QtResultList.h"
+#include <QTreeView>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -122,11 +124,19 @@ TEST(Ipv6Lab, TraceGoesOnWhenTheBoxNoLongerNamesTheTarget) {
     LabProgram p;
     p.tab(2);
     p.target(false, labText("LAB_TARGET6_ADDR"), false);
-    QObject::connect(p.control<QTreeWidget>("ListView1")->model(), &QAbstractItemModel::rowsInserted, [&] {
-        const auto n = p.rows().size();
+    // Looked at each pass of the event loop, that is at each yield: the list
+    // shows its rows at frames, which can take several at once.
+    QTimer watch;
+    watch.setInterval(0);
+    int seen = 0;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const int n = p.window.resultList()->rowCount();
+        if (n == seen) return;
+        seen = n;
         if (n == 3) p.control<QLineEdit>("txtIP")->setText(labText("LAB_TARGET6_ADDR") + "x");
         if (n == 4) p.control<QPushButton>("Command")->click();
     });
+    watch.start();
     p.execute();
     const auto rows = p.rows();
     ASSERT_EQ(rows.size(), 4u);
@@ -183,11 +193,11 @@ TEST(Ipv6Lab, DnsTabBothWaysWithTheAddressesTooltip) {
         const auto rows = p.rows();
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(rows[0].mid(0, 4), (QStringList{"1", "OK", c.shown, c.name}));
-        auto* tree = p.control<QTreeWidget>("TreeView1");
-        QTreeWidgetItem* line = tree->topLevelItem(tree->topLevelItemCount() - 1);
-        ASSERT_TRUE(line);
-        EXPECT_EQ(line->text(0), c.name + " (" + c.shown + ")");
-        EXPECT_EQ(line->data(0, Qt::ToolTipRole).toString(), c.toolTip);
+        auto* tree = p.control<QTreeView>("TreeView1");
+        const QModelIndex line = test::topLevel(tree, test::topLevelCount(tree) - 1);
+        ASSERT_TRUE(line.isValid());
+        EXPECT_EQ(line.data().toString(), c.name + " (" + c.shown + ")");
+        EXPECT_EQ(line.data(Qt::ToolTipRole).toString(), c.toolTip);
     }
     // And back: the IPv6 address's registered name.
     p.target(false, labText("LAB_DUAL6_ADDR"), false);

@@ -22,7 +22,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTabBar>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <ostream>
 #include <vector>
@@ -61,23 +61,20 @@ struct WindowView {
     void execute() { control<QPushButton>("btnExecute")->click(); }
     // The result list, one string list per row.
     std::vector<QStringList> rows() {
-        auto* list = control<QTreeWidget>("ListView1");
+        auto* list = control<QTreeView>("ListView1");
         std::vector<QStringList> out;
-        for (int i = 0; i < list->topLevelItemCount(); ++i) {
-            QStringList cells;
-            for (int c = 0; c < 5; ++c) cells << list->topLevelItem(i)->text(c);
-            out.push_back(cells);
-        }
+        for (int i = 0; i < test::topLevelCount(list); ++i) out.push_back(test::rowCells(list, i));
         return out;
     }
     // The history tree: each branch's text, then its lines indented by two blanks.
     QStringList tree() {
-        auto* tree = control<QTreeWidget>("TreeView1");
+        auto* tree = control<QTreeView>("TreeView1");
+        const QAbstractItemModel* m = tree->model();
         QStringList out;
-        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-            QTreeWidgetItem* top = tree->topLevelItem(i);
-            out << top->text(0);
-            for (int k = 0; k < top->childCount(); ++k) out << "  " + top->child(k)->text(0);
+        for (int i = 0; i < test::topLevelCount(tree); ++i) {
+            const QModelIndex top = m->index(i, 0);
+            out << top.data().toString();
+            for (int k = 0; k < m->rowCount(top); ++k) out << "  " + m->index(k, 0, top).data().toString();
         }
         return out;
     }
@@ -106,8 +103,7 @@ struct LabProgram : WindowView {
     }
     // The tooltip of the first branch: a ping's totals.
     QString totals() {
-        QTreeWidgetItem* top = control<QTreeWidget>("TreeView1")->topLevelItem(0);
-        return top ? top->data(0, Qt::ToolTipRole).toString() : QString();
+        return test::topLevel(control<QTreeView>("TreeView1"), 0).data(Qt::ToolTipRole).toString();
     }
 };
 

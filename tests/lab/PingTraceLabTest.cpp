@@ -21,7 +21,7 @@
 #include <QRegularExpression>
 #include <QTabBar>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -192,7 +192,7 @@ TEST(PingTraceLab, TraceEndsOnCancel) {
     QTimer press;
     press.setInterval(0);
     QObject::connect(&press, &QTimer::timeout, [&] {
-        if (p.control<QTreeWidget>("ListView1")->topLevelItemCount() >= 1) {
+        if (test::topLevelCount(p.control<QTreeView>("ListView1")) >= 1) {
             press.stop();
             p.control<QPushButton>("Command")->click();
         }

@@ -119,7 +119,8 @@ TEST_P(Contrast, EveryTextReads) {
     // The result list and the history tree with a run's row and line.
     w.resultList()->addRow(ResultRow{"1", "OK", "127.0.0.1", "localhost", "0"});
     w.historyTree()->addTopLevel("k1", "localhost (127.0.0.1)");
-    for (QTreeWidget* view : {w.ListView1, w.TreeView1}) {
+    test::frame();
+    for (QTreeView* view : {w.ListView1, w.TreeView1}) {
         QWidget* port = view->viewport();
         const double painted = paintedContrast(port, QPoint(port->width() - 3, port->height() - 3), port->rect());
         std::printf("%s %-14s %.2f:1\n", paletteName(), qPrintable(view->objectName()), painted);

@@ -129,7 +129,7 @@ TEST_F(Keys, CtrlTabAndCtrlPageKeysSwitchTabsAsAClickDoes) {
             press(c.key, c.mods);
             EXPECT_EQ(w.CurrentTab, expected) << c.key;
             // The switch empties the list and the tree, as a click does.
-            EXPECT_EQ(w.ListView1->topLevelItemCount(), 0) << c.key;
+            EXPECT_EQ(topLevelCount(w.ListView1), 0) << c.key;
             EXPECT_EQ(h.state().RowCounter, 0) << c.key;
         }
     }
@@ -147,13 +147,13 @@ TEST_F(Keys, WheelOverTheTabsKeepsTheTabAndTheResults) {
                               Qt::NoModifier, Qt::NoScrollPhase, false);
             QApplication::sendEvent(target, &wheel);
             EXPECT_EQ(w.TabStrip1->currentIndex(), 0);
-            EXPECT_EQ(w.ListView1->topLevelItemCount(), 1);
+            EXPECT_EQ(topLevelCount(w.ListView1), 1);
         }
     }
     // A click still switches.
     QTest::mouseClick(w.TabStrip1, Qt::LeftButton, Qt::NoModifier, overTab);
     EXPECT_EQ(w.CurrentTab, 2);
-    EXPECT_EQ(w.ListView1->topLevelItemCount(), 0);
+    EXPECT_EQ(topLevelCount(w.ListView1), 0);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <QCheckBox>
 #include <QFrame>
 #include <QPushButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -82,8 +82,8 @@ const Control kLayout[] = {
     {"lblTTL", "QLabel", "Frame1", "Time To Live:", -1, 3600, 1560, 1095, 255},
     {"txtTTL", "QLineEdit", "Frame1", "255", -1, 5520, 1440, 840, 315},
     {"VScroll1(3)", "QScrollBar", "Frame1", "", 0, 6120, 1470, 210, 255},
-    {"TreeView1", "QTreeWidget", "Frame1", "", -1, 120, 2040, 6375, 1815},
-    {"ListView1", "QTreeWidget", "Frame1", "", -1, 120, 3945, 6390, 1455},
+    {"TreeView1", "QTreeView", "Frame1", "", -1, 120, 2040, 6375, 1815},
+    {"ListView1", "QTreeView", "Frame1", "", -1, 120, 3945, 6390, 1455},
     {"lblTitle", "QLabel", "Frame1", "Packetscopia v1.0", -1, 1680, 120, 1275, 210},
     {"lblBy", "QLabel", "Frame1", nullptr, -1, 3840, 120, 2475, 210},
     {"lblWeb", "QLabel", "Frame1", nullptr, -1, 360, 1800, 2280, 210},

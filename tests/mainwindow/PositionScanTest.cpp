@@ -4,12 +4,14 @@
 // digits make target keys that equal message keys, so matches on message
 // nodes are part of the mix.
 #include "Fakes.h"
+#include "UiTest.h"
+#include "mainwindow/HistoryModel.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/QtHistoryTree.h"
 #include "mainwindow/QtResultList.h"
 
 #include <QLineEdit>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -94,21 +96,26 @@ struct ScanModel {
     }
 };
 
-void walk(const QTreeWidgetItem* item, int depth, QStringList& out) {
-    out << QString(depth * 2, u' ') + QtHistoryTree::keyOf(item) + "|" + item->text(0);
-    for (int i = 0; i < item->childCount(); ++i) walk(item->child(i), depth + 1, out);
+// What the view shows, with each node's key.
+void walk(const HistoryModel& model, const QModelIndex& at, int depth, QStringList& out) {
+    out << QString(depth * 2, u' ') + HistoryModel::key(model.nodeAt(at)) + "|" + at.data().toString();
+    for (int i = 0; i < model.rowCount(at); ++i) walk(model, model.index(i, 0, at), depth + 1, out);
 }
-QStringList lines(const QTreeWidget& view) {
+QStringList lines(const QTreeView& view) {
     QStringList out;
-    for (int i = 0; i < view.topLevelItemCount(); ++i) walk(view.topLevelItem(i), 0, out);
+    const auto& model = *static_cast<const HistoryModel*>(view.model());
+    for (int i = 0; i < model.rowCount(); ++i) walk(model, model.index(i, 0), 0, out);
     return out;
 }
 
-std::vector<ResultRow> rows(const QTreeWidget& view) {
+// What the list shows once its own rows are all shown (the tree's frame may wait).
+std::vector<ResultRow> rows(QtResultList& list, const QTreeView& view) {
+    list.showPending();
     std::vector<ResultRow> out;
-    for (int i = 0; i < view.topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* r = view.topLevelItem(i);
-        out.push_back(ResultRow{r->text(0), r->text(1), r->text(2), r->text(3), r->text(4)});
+    const QAbstractItemModel* m = view.model();
+    for (int i = 0; i < m->rowCount(); ++i) {
+        const auto cell = [&](int c) { return m->index(i, c).data().toString(); };
+        out.push_back(ResultRow{cell(0), cell(1), cell(2), cell(3), cell(4)});
     }
     return out;
 }
@@ -164,18 +171,27 @@ TEST(PositionScan, IndexedTreeAddsWhatTheScanAdds) {
                 case Proc::Trace: h.diag.results.AddTraceMsg(msg); break;
                 }
                 // The row is kept whatever the tree does with the key.
-                ASSERT_EQ(rows(*w.ListView1), model.rows);
+                ASSERT_EQ(rows(*w.resultList(), *w.ListView1), model.rows);
                 ASSERT_EQ(h.state().CurrentRow, modelRow);
                 if (model.refused) {
                     ++stoppedAtTakenKey;
                     break;
                 }
-                ASSERT_EQ(lines(*w.TreeView1), model.lines()) << "step " << step;
+                // The views learn of new nodes at frames: some steps come
+                // between two, so that a removal meets nodes not shown yet.
+                if (pick(3) == 0) {
+                    test::frame();
+                    ASSERT_EQ(lines(*w.TreeView1), model.lines()) << "step " << step;
+                }
                 ASSERT_EQ(h.diag.results.NodeCounter, model.counter);
                 ASSERT_EQ(w.historyTree()->count(), int(model.nodes.size()));
                 ++comparedSteps;
             }
             ASSERT_EQ(h.state().NewRun, model.newRun);
+        }
+        if (!model.refused) {
+            test::frame();
+            ASSERT_EQ(lines(*w.TreeView1), model.lines());
         }
         messageMatches += model.messageMatches;
     }

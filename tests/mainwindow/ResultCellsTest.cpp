@@ -32,22 +32,24 @@ protected:
             h.icmp.outcomes.push_back(fake::EchoOutcome::reply(198, 18, 3, 2, 0, 1, 32, 64));
         w.btnExecute->click();
     }
-    QTreeWidget* list() const { return w.ListView1; }
-    QString cell(int row, int column) const { return list()->topLevelItem(row)->text(column); }
+    QTreeView* list() const { return w.ListView1; }
+    QString cell(int row, int column) const { return text(topLevel(list(), row), column); }
 
     bool whole(int row, int column) const { return cellIsWhole(list(), row, column); }
     int columnsWidth() const {
         int sum = 0;
-        for (int c = 0; c < list()->columnCount(); ++c) sum += list()->columnWidth(c);
+        for (int c = 0; c < list()->model()->columnCount(); ++c) sum += list()->columnWidth(c);
         return sum;
     }
     [[nodiscard]] bool painted() { return repainted(&w); }
-    QVariant tip(int row, int column) const { return list()->topLevelItem(row)->data(column, Qt::ToolTipRole); }
+    QVariant tip(int row, int column) const {
+        return topLevel(list(), row).siblingAtColumn(column).data(Qt::ToolTipRole);
+    }
 };
 
 TEST_F(Cells, APingOfTwelveShowsEveryRowNumberWhole) {
     ping("target.lab", 12, true);
-    ASSERT_EQ(list()->topLevelItemCount(), 12);
+    ASSERT_EQ(topLevelCount(list()), 12);
     ASSERT_TRUE(painted());
     for (int row : {0, 8, 9, 10, 11}) {
         EXPECT_TRUE(whole(row, 0)) << cell(row, 0).toStdString() << " in " << list()->columnWidth(0);
@@ -62,7 +64,7 @@ TEST_F(Cells, APingOfTwelveShowsEveryRowNumberWhole) {
 
 TEST_F(Cells, ATimeOutRowShowsItsWholeStatus) {
     ping("target.lab", 2, false);
-    ASSERT_EQ(list()->topLevelItemCount(), 2);
+    ASSERT_EQ(topLevelCount(list()), 2);
     ASSERT_TRUE(painted());
     EXPECT_EQ(cell(1, 1), "timeout");
     EXPECT_TRUE(whole(1, 1)) << list()->columnWidth(1);

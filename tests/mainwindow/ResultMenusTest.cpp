@@ -59,13 +59,13 @@ protected:
     }
 
     // A right click at the centre of `item`'s row, as the window system sends it.
-    void rightClick(QTreeWidget* view, QTreeWidgetItem* item) {
-        const QPoint pos = view->visualItemRect(item).center();
+    void rightClick(QTreeView* view, const QModelIndex& item) {
+        const QPoint pos = view->visualRect(item).center();
         QContextMenuEvent event(QContextMenuEvent::Mouse, pos, view->viewport()->mapToGlobal(pos));
         QApplication::sendEvent(view->viewport(), &event);
     }
 
-    void focus(QTreeWidget* view) {
+    void focus(QTreeView* view) {
         w.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
         view->setFocus();
@@ -77,16 +77,14 @@ protected:
     QString shownRows(std::initializer_list<int> rows) const {
         QString out;
         for (int r : rows) {
-            QStringList cells;
-            for (int c = 0; c < w.ListView1->columnCount(); ++c) cells << w.ListView1->topLevelItem(r)->text(c);
-            out += cells.join('\t') + '\n';
+            out += rowCells(w.ListView1, r, w.ListView1->model()->columnCount()).join('\t') + '\n';
         }
         return out;
     }
 };
 
 TEST_F(ResultMenus, EntriesAndWhenTheyAreEnabled) {
-    for (QTreeWidget* view : {w.ListView1, w.TreeView1}) {
+    for (QTreeView* view : {w.ListView1, w.TreeView1}) {
         SCOPED_TRACE(view->objectName().toStdString());
         ResultsMenu* m = view == w.ListView1 ? w.listMenu() : w.treeMenu();
         QStringList entries;
@@ -110,12 +108,13 @@ TEST_F(ResultMenus, EntriesAndWhenTheyAreEnabled) {
         m->menu()->hide();
 
         view == w.ListView1 ? fillList() : fillTree();
-        QTreeWidgetItem* second = view == w.ListView1 ? view->topLevelItem(1) : view->topLevelItem(1)->child(0);
-        view->setCurrentItem(view->topLevelItem(0));
+        const QModelIndex second =
+            view == w.ListView1 ? topLevel(view, 1) : view->model()->index(0, 0, topLevel(view, 1));
+        view->setCurrentIndex(topLevel(view, 0));
         view->clearSelection();
         rightClick(view, second);
         EXPECT_TRUE(m->menu()->isVisible());
-        EXPECT_EQ(view->selectedItems(), QList<QTreeWidgetItem*>{second}) << "the clicked row is selected";
+        EXPECT_EQ(view->selectionModel()->selectedRows(), QModelIndexList{second}) << "the clicked row is selected";
         EXPECT_EQ(enabled(), (std::vector<bool>{true, true, true}));
         m->menu()->hide();
         // Nothing selected: only Copy is off.
@@ -126,28 +125,31 @@ TEST_F(ResultMenus, EntriesAndWhenTheyAreEnabled) {
 
 TEST_F(ResultMenus, RightClickInsideTheSelectionKeepsIt) {
     fillList();
-    QTreeWidget* list = w.ListView1;
-    list->topLevelItem(0)->setSelected(true);
-    list->topLevelItem(2)->setSelected(true);
-    rightClick(list, list->topLevelItem(2));
-    EXPECT_EQ(list->selectedItems().size(), 2);
+    QTreeView* list = w.ListView1;
+    const auto select = [list](int row) {
+        list->selectionModel()->select(topLevel(list, row), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    };
+    select(0);
+    select(2);
+    rightClick(list, topLevel(list, 2));
+    EXPECT_EQ(list->selectionModel()->selectedRows().size(), 2);
     w.listMenu()->menu()->hide();
 }
 
 TEST_F(ResultMenus, CtrlCCopiesTheSelectedRowsAsShown) {
     fillList();
-    QTreeWidget* list = w.ListView1;
+    QTreeView* list = w.ListView1;
     focus(list);
     // Rows picked with the mouse in reverse order still copy in the list's order.
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(2)).center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(topLevel(list, 2)).center());
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
-                      list->visualItemRect(list->topLevelItem(0)).center());
+                      list->visualRect(topLevel(list, 0)).center());
     QTest::keySequence(list, QKeySequence::Copy);
     EXPECT_EQ(clipboard(), shownRows({0, 2}));
     EXPECT_EQ(clipboard(), "1\tOK\t198.18.0.5\tgw.lab\t3\n3\ttimeout\t198.18.0.5\tgw.lab\t0\n");
 
     QTest::keySequence(list, QKeySequence::SelectAll);
-    EXPECT_EQ(list->selectedItems().size(), 3);
+    EXPECT_EQ(list->selectionModel()->selectedRows().size(), 3);
     QTest::keySequence(list, QKeySequence::Copy);
     EXPECT_EQ(clipboard(), shownRows({0, 1, 2}));
 
@@ -172,10 +174,10 @@ TEST_F(ResultMenus, TreeCopiesNodesWithTheirChildrenIndented) {
                            "    Reply 1\n"
                            "    Reply 2\n");
     focus(w.TreeView1);
-    w.TreeView1->setCurrentItem(w.TreeView1->topLevelItem(1));
+    w.TreeView1->setCurrentIndex(topLevel(w.TreeView1, 1));
     QTest::keySequence(w.TreeView1, QKeySequence::Copy);
     EXPECT_EQ(clipboard(), "b.lab (198.18.0.5)\n    Reply 1\n    Reply 2\n");
-    w.TreeView1->setCurrentItem(w.TreeView1->topLevelItem(0)->child(1));
+    w.TreeView1->setCurrentIndex(w.TreeView1->model()->index(1, 0, topLevel(w.TreeView1, 0)));
     QTest::keySequence(w.TreeView1, QKeySequence::Copy);
     EXPECT_EQ(clipboard(), "  Reply 2\n");
 }
@@ -213,11 +215,7 @@ TEST_F(ResultMenus, SaveAsWritesCsvForTheListAndIndentedTextForTheTree) {
     }
     w.listMenu()->saveAction()->trigger();
     QJsonArray expected{QJsonArray{"#", "Status", "IP Address", "Host Name", "(ms)"}};
-    for (int r = 0; r < w.ListView1->topLevelItemCount(); ++r) {
-        QJsonArray cells;
-        for (int c = 0; c < 5; ++c) cells << w.ListView1->topLevelItem(r)->text(c);
-        expected << cells;
-    }
+    for (int r = 0; r < topLevelCount(w.ListView1); ++r) expected << QJsonArray::fromStringList(rowCells(w.ListView1, r));
     const QJsonArray back = readCsv(chosen);
     ASSERT_EQ(back, expected);
     EXPECT_EQ(back[2].toArray()[3].toString(), "Smith, \"Jr\" Zürich");
@@ -270,14 +268,14 @@ protected:
     static fake::EchoOutcome reply(int status, int ms) {
         return fake::EchoOutcome::reply(198, 18, 0, 5, status, ms, 32, 64);
     }
-    QString tooltip(int branch) const { return w.TreeView1->topLevelItem(branch)->data(0, Qt::ToolTipRole).toString(); }
+    QString tooltip(int branch) const { return topLevel(w.TreeView1, branch).data(Qt::ToolTipRole).toString(); }
 };
 
 TEST_F(PingTotals, RepliesErrorsAndTimeoutsAtEachLine) {
     h.icmp.outcomes = {reply(0, 10), reply(11003, 0), fake::EchoOutcome::none(), reply(0, 21), reply(0, 6)};
     QStringList seen;  // the tooltip before each request
     h.icmp.onRequest = [&](const fake::EchoRequest&) {
-        seen << (w.TreeView1->topLevelItemCount() ? tooltip(0) : QString());
+        seen << (topLevelCount(w.TreeView1) ? tooltip(0) : QString());
     };
     ping(5);
     EXPECT_EQ(seen, (QStringList{"", "1 sent, 1 received, 0% loss\nround trip min/avg/max 10/10/10 ms",
@@ -285,6 +283,8 @@ TEST_F(PingTotals, RepliesErrorsAndTimeoutsAtEachLine) {
                                  "3 sent, 1 received, 67% loss\nround trip min/avg/max 10/10/10 ms",
                                  "4 sent, 2 received, 50% loss\nround trip min/avg/max 10/16/21 ms"}));
     EXPECT_EQ(tooltip(0), "5 sent, 3 received, 40% loss\nround trip min/avg/max 6/12/21 ms");
+    // A screen reader gets the same text as the branch's description.
+    EXPECT_EQ(topLevel(w.TreeView1, 0).data(Qt::AccessibleDescriptionRole).toString(), tooltip(0));
 }
 
 // Copy Totals and a screen reader get the tooltip's text, on the target and
@@ -293,23 +293,23 @@ TEST_F(PingTotals, CopyTotalsAndTheDescriptionAreTheTooltipsText) {
     h.sockets.hosts["gw.lab"] = {fake::address(198, 18, 0, 5)};
     h.icmp.outcomes = {reply(0, 10), reply(11003, 0), fake::EchoOutcome::none(), reply(0, 21)};
     ping(4);
-    QTreeWidget* tree = w.TreeView1;
-    ASSERT_EQ(tree->topLevelItemCount(), 1);
-    QTreeWidgetItem* target = tree->topLevelItem(0);
+    QTreeView* tree = w.TreeView1;
+    ASSERT_EQ(topLevelCount(tree), 1);
+    const QModelIndex target = topLevel(tree, 0);
     const QString totals = tooltip(0);
     ASSERT_EQ(totals, "4 sent, 2 received, 50% loss\nround trip min/avg/max 10/16/21 ms");
-    EXPECT_EQ(target->data(0, Qt::AccessibleDescriptionRole).toString(), totals);
+    EXPECT_EQ(target.data(Qt::AccessibleDescriptionRole).toString(), totals);
     ResultsMenu* m = w.treeMenu();
-    for (QTreeWidgetItem* node : {target, target->child(0), target->child(3)}) {
-        SCOPED_TRACE(node->text(0).toStdString());
+    for (const QModelIndex& node : {target, tree->model()->index(0, 0, target), tree->model()->index(3, 0, target)}) {
+        SCOPED_TRACE(node.data().toString().toStdString());
         QGuiApplication::clipboard()->clear();
-        tree->setCurrentItem(node);
+        tree->setCurrentIndex(node);
         m->menu()->popup(QPoint());  // as the menu refreshes its entries when it opens
         m->menu()->hide();
         EXPECT_TRUE(m->copyTotalsAction()->isEnabled());
         m->copyTotalsAction()->trigger();
         EXPECT_EQ(QGuiApplication::clipboard()->text(), totals);
-        EXPECT_EQ(node->data(0, Qt::AccessibleDescriptionRole).toString(), node == target ? totals : QString());
+        EXPECT_EQ(node.data(Qt::AccessibleDescriptionRole).toString(), node == target ? totals : QString());
     }
     tree->clearSelection();
     EXPECT_FALSE(m->copyTotalsAction()->isEnabled());
@@ -325,11 +325,11 @@ TEST_F(PingTotals, CopyTotalsAndTheDescriptionAreTheTooltipsText) {
         w.txtHost->setText("gw.lab");
         h.icmp.outcomes = {reply(0, 4)};
         w.btnExecute->click();
-        ASSERT_EQ(tree->topLevelItemCount(), 1);
-        QTreeWidgetItem* node = tree->topLevelItem(0);
-        tree->setCurrentItem(node->childCount() ? node->child(0) : node);
+        ASSERT_EQ(topLevelCount(tree), 1);
+        const QModelIndex node = topLevel(tree, 0);
+        tree->setCurrentIndex(tree->model()->rowCount(node) ? tree->model()->index(0, 0, node) : node);
         EXPECT_FALSE(m->copyTotalsAction()->isEnabled());
-        EXPECT_EQ(node->data(0, Qt::AccessibleDescriptionRole).toString(), QString());
+        EXPECT_EQ(node.data(Qt::AccessibleDescriptionRole).toString(), QString());
     }
 }
 
@@ -337,21 +337,21 @@ TEST_F(PingTotals, CopyTotalsAndTheDescriptionAreTheTooltipsText) {
 TEST_F(PingTotals, TheMenuFromTheKeyboardOpensAtTheCurrentNode) {
     h.icmp.outcomes = {reply(0, 10), reply(0, 20)};
     ping(2);
-    QTreeWidget* tree = w.TreeView1;
+    QTreeView* tree = w.TreeView1;
     QMenu* menu = w.treeMenu()->menu();
     w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     tree->setFocus();
     for (const QKeyCombination key : {QKeyCombination(Qt::Key_Menu), QKeyCombination(Qt::ShiftModifier, Qt::Key_F10)}) {
         SCOPED_TRACE(QKeySequence(key).toString().toStdString());
-        QTreeWidgetItem* line = tree->topLevelItem(0)->child(1);
+        const QModelIndex line = tree->model()->index(1, 0, topLevel(tree, 0));
         tree->clearSelection();
-        tree->setCurrentItem(line, 0, QItemSelectionModel::NoUpdate);
+        tree->selectionModel()->setCurrentIndex(line, QItemSelectionModel::NoUpdate);
         QTest::keyClick(tree, key.key(), key.keyboardModifiers());
         ASSERT_TRUE(waitFor([&] { return menu->isVisible(); }));
-        EXPECT_TRUE(line->isSelected());
+        EXPECT_TRUE(tree->selectionModel()->isSelected(line));
         EXPECT_TRUE(w.treeMenu()->copyTotalsAction()->isEnabled());
-        const QRect at = tree->visualItemRect(line).translated(tree->viewport()->mapToGlobal(QPoint()));
+        const QRect at = tree->visualRect(line).translated(tree->viewport()->mapToGlobal(QPoint()));
         EXPECT_TRUE(at.contains(menu->pos())) << "menu at " << menu->pos().x() << "," << menu->pos().y();
         menu->hide();
     }
@@ -366,8 +366,8 @@ TEST_F(PingTotals, ABranchMadeAgainByATabSwitchCountsOnlyItsOwnLines) {
         }
     };
     ping(4);
-    ASSERT_EQ(w.TreeView1->topLevelItemCount(), 1);
-    EXPECT_EQ(w.TreeView1->topLevelItem(0)->childCount(), 2);
+    ASSERT_EQ(topLevelCount(w.TreeView1), 1);
+    EXPECT_EQ(w.TreeView1->model()->rowCount(topLevel(w.TreeView1, 0)), 2);
     EXPECT_EQ(tooltip(0), "2 sent, 1 received, 50% loss\nround trip min/avg/max 30/30/30 ms");
 }
 
@@ -387,7 +387,7 @@ TEST_F(PingTotals, TraceLookupAndUnknownNameCarryNone) {
         w.txtHost->setText(c.host);
         h.icmp.outcomes = {reply(0, 4)};
         w.btnExecute->click();
-        ASSERT_EQ(w.TreeView1->topLevelItemCount(), 1);
+        ASSERT_EQ(topLevelCount(w.TreeView1), 1);
         EXPECT_EQ(tooltip(0).toStdString(), c.toolTip);
     }
 }
@@ -401,10 +401,11 @@ protected:
             h.diag.results.AddPingMsg("  Reply", EchoLine{EchoLine::Status::Ok, 1});
         }
     }
-    static bool lastRowInSight(QTreeWidget* view) {
-        QTreeWidgetItem* last = view->topLevelItem(view->topLevelItemCount() - 1);
-        if (last->childCount() && last->isExpanded()) last = last->child(last->childCount() - 1);
-        return view->viewport()->rect().contains(view->visualItemRect(last));
+    static bool lastRowInSight(QTreeView* view) {
+        const QAbstractItemModel* model = view->model();
+        QModelIndex last = topLevel(view, topLevelCount(view) - 1);
+        if (model->rowCount(last) && view->isExpanded(last)) last = model->index(model->rowCount(last) - 1, 0, last);
+        return view->viewport()->rect().contains(view->visualRect(last));
     }
 };
 
@@ -413,24 +414,27 @@ TEST_F(FollowNewest, OnlyWhileTheViewIsAtItsEnd) {
     w.txtIP->setText("198.18.0.5");
     h.state().NewRun = 1;
     // Each line reaches both views.
-    const std::array<QTreeWidget*, 2> views{w.ListView1, w.TreeView1};
+    const std::array<QTreeView*, 2> views{w.ListView1, w.TreeView1};
     addPingLines(40);
-    for (QTreeWidget* view : views) EXPECT_EQ(view->verticalScrollBar()->value(), 0) << "no scroll at the Add itself";
+    for (QTreeView* view : views) EXPECT_EQ(view->verticalScrollBar()->value(), 0) << "no scroll at the Add itself";
+    frame();
     QApplication::processEvents();
-    for (QTreeWidget* view : views) {
+    for (QTreeView* view : views) {
         EXPECT_GT(view->verticalScrollBar()->value(), 0);
         EXPECT_TRUE(lastRowInSight(view)) << view->objectName().toStdString();
         view->verticalScrollBar()->setValue(0);  // the user scrolls up to read
     }
     addPingLines(40);
+    frame();
     QApplication::processEvents();
-    for (QTreeWidget* view : views) {
+    for (QTreeView* view : views) {
         EXPECT_EQ(view->verticalScrollBar()->value(), 0) << view->objectName().toStdString();
         view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());  // and down again
     }
     addPingLines(40);
+    frame();
     QApplication::processEvents();
-    for (QTreeWidget* view : views) EXPECT_TRUE(lastRowInSight(view)) << view->objectName().toStdString();
+    for (QTreeView* view : views) EXPECT_TRUE(lastRowInSight(view)) << view->objectName().toStdString();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "Fakes.h"
 #include "UiTest.h"
 #include "mainwindow/MainWindow.h"
+#include "mainwindow/HistoryModel.h"
 #include "mainwindow/QtHistoryTree.h"
 #include "mainwindow/QtResultList.h"
 
@@ -9,7 +10,7 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLineEdit>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 using namespace ps;
@@ -20,17 +21,23 @@ struct Window : fake::Harness {
     MainWindow w{diag};
     QtHistoryTree& tree() { return *w.historyTree(); }
     QtResultList& list() { return *w.resultList(); }
-    QTreeWidget& treeView() { return *w.TreeView1; }
+    QTreeView& treeView() { return *w.TreeView1; }
+    // The node of `key` as the view knows it, after the frame.
+    QModelIndex item(const QString& key) {
+        test::frame();
+        return tree().model()->indexOf(tree().model()->node(key));
+    }
+    bool isExpanded(const QString& key) { return treeView().isExpanded(item(key)); }
 };
 
-// The widget's items as indented texts.
-void walk(const QTreeWidgetItem* item, int depth, QStringList& out) {
-    out << QString(depth * 2, u' ') + item->text(0);
-    for (int i = 0; i < item->childCount(); ++i) walk(item->child(i), depth + 1, out);
+// The view's rows as indented texts.
+void walk(const QAbstractItemModel& model, const QModelIndex& at, int depth, QStringList& out) {
+    out << QString(depth * 2, u' ') + at.data().toString();
+    for (int i = 0; i < model.rowCount(at); ++i) walk(model, model.index(i, 0, at), depth + 1, out);
 }
-QStringList shown(const QTreeWidget& view) {
+QStringList shown(const QTreeView& view) {
     QStringList out;
-    for (int i = 0; i < view.topLevelItemCount(); ++i) walk(view.topLevelItem(i), 0, out);
+    for (int i = 0; i < test::topLevelCount(&view); ++i) walk(*view.model(), view.model()->index(i, 0), 0, out);
     return out;
 }
 
@@ -77,7 +84,7 @@ TEST(HistoryTreeWidget, ClearEmptiesViewAndIndex) {
     h.tree().addChild("a", "a1", "A1");
     h.tree().clear();
     EXPECT_EQ(h.tree().count(), 0);
-    EXPECT_EQ(h.treeView().topLevelItemCount(), 0);
+    EXPECT_EQ(test::topLevelCount(&h.treeView()), 0);
     EXPECT_FALSE(h.tree().contains("a1"));
     EXPECT_TRUE(h.tree().addTopLevel("a1", "A1 as target"));
 }
@@ -94,8 +101,8 @@ TEST(HistoryTreeWidget, ToolTipIsBuiltWhenTheViewAsksForIt) {
     EXPECT_FALSE(h.tree().setToolTip("missing", [] { return QStringLiteral("x"); }));
     EXPECT_EQ(builds, 0);
 
-    QTreeWidget& view = h.treeView();
-    const QModelIndex index = view.model()->index(0, 0);
+    QTreeView& view = h.treeView();
+    const QModelIndex index = test::topLevel(&view, 0);
     const QPoint at = view.visualRect(index).center();
     QHelpEvent ask(QEvent::ToolTip, at, view.viewport()->mapToGlobal(at));
     QApplication::sendEvent(view.viewport(), &ask);
@@ -106,7 +113,7 @@ TEST(HistoryTreeWidget, ToolTipIsBuiltWhenTheViewAsksForIt) {
 
     h.tree().remove("a");
     h.tree().addTopLevel("a", "A again");
-    EXPECT_FALSE(view.model()->data(view.model()->index(0, 0), Qt::ToolTipRole).isValid());
+    EXPECT_FALSE(view.model()->data(test::topLevel(&view, 0), Qt::ToolTipRole).isValid());
     EXPECT_EQ(builds, 2);
 }
 
@@ -115,29 +122,28 @@ TEST(ResultListWidget, ColumnsRebuiltWithTheirWidthsRowsKept) {
     h.list().addColumn("stale", 300);
     h.list().addRow(ResultRow{"1", "OK", "127.0.0.1", "localhost", "0"});
     h.diag.results.SetupListView();
-    QTreeWidget* view = h.w.ListView1;
-    ASSERT_EQ(view->columnCount(), 5);
+    QTreeView* view = h.w.ListView1;
+    ASSERT_EQ(view->model()->columnCount(), 5);
     const std::pair<const char*, int> columns[] = {
         {"#", 16}, {"Status", 33}, {"IP Address", 79}, {"Host Name", 127}, {"(ms)", 71}};
     for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(view->headerItem()->text(i), columns[i].first);
+        EXPECT_EQ(view->model()->headerData(i, Qt::Horizontal).toString(), columns[i].first);
         EXPECT_EQ(view->columnWidth(i), columns[i].second);
     }
     ASSERT_EQ(h.list().rowCount(), 1);
-    const QTreeWidgetItem* row = view->topLevelItem(0);
     const QStringList cells{"1", "OK", "127.0.0.1", "localhost", "0"};
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(row->text(i), cells[i]);
+    EXPECT_EQ(test::rowCells(view, 0), cells);
     EXPECT_FALSE(view->rootIsDecorated());
     h.list().clearRows();
     EXPECT_EQ(h.list().rowCount(), 0);
-    EXPECT_EQ(view->columnCount(), 5);
+    EXPECT_EQ(view->model()->columnCount(), 5);
 }
 
 // Columns are kept from one set-up to the next while their captions stay;
 // a changed caption is replaced, and a shorter set drops the rest.
 TEST(ResultListWidget, ColumnsFollowEachNewSet) {
     Window h;
-    QTreeWidget* view = h.w.ListView1;
+    QTreeView* view = h.w.ListView1;
     const auto setUp = [&](const QStringList& captions) {
         h.list().clearColumns();
         for (const QString& c : captions) h.list().addColumn(c, 600);
@@ -147,34 +153,32 @@ TEST(ResultListWidget, ColumnsFollowEachNewSet) {
     for (const QStringList& set : sets) {
         setUp(set);
         QStringList shownCaptions;
-        for (int c = 0; c < view->columnCount(); ++c) shownCaptions << view->headerItem()->text(c);
+        for (int c = 0; c < view->model()->columnCount(); ++c)
+            shownCaptions << view->model()->headerData(c, Qt::Horizontal).toString();
         EXPECT_EQ(shownCaptions, set);
     }
 }
 
-// Rows and lines keep their own texts; one set later through the item is
-// what the item, the model and its watchers see from then on.
-TEST(ResultWidgets, ATextSetOnARowOrLineIsTheOneShown) {
+// Rows and lines show the texts they were added with, as display and edit
+// texts alike; the views cannot change them.
+TEST(ResultWidgets, ARowOrLineShowsTheTextsItWasAddedWith) {
     Window h;
     h.diag.results.SetupListView();
     h.list().addRow(ResultRow{"1", "OK", "127.0.0.1", "localhost", "0"});
     h.tree().addTopLevel("t", "target");
     h.tree().addChild("t", "t  1", "line");
-    QTreeWidgetItem* row = h.w.ListView1->topLevelItem(0);
-    QTreeWidgetItem* line = h.treeView().topLevelItem(0)->child(0);
-    const std::tuple<const char*, QTreeWidgetItem*, int> cases[] = {{"row", row, 1}, {"line", line, 0}};
-    for (const auto& [name, item, column] : cases) {
-        QAbstractItemModel* model = item->treeWidget()->model();
-        int changes = 0;
-        const auto watch = QObject::connect(model, &QAbstractItemModel::dataChanged, [&] { ++changes; });
-        item->setText(column, "changed");
-        QObject::disconnect(watch);
-        EXPECT_EQ(item->text(column), "changed") << name;
-        EXPECT_EQ(item->data(column, Qt::EditRole).toString(), "changed") << name;
-        EXPECT_EQ(changes, 1) << name;
+    const QModelIndex row = test::topLevel(h.w.ListView1, 0).siblingAtColumn(1);
+    const QModelIndex line = h.item("t  1");
+    const std::tuple<const char*, QModelIndex, QString> cases[] = {{"row", row, "OK"}, {"line", line, "line"}};
+    for (const auto& [name, at, text] : cases) {
+        QAbstractItemModel* model = const_cast<QAbstractItemModel*>(at.model());
+        EXPECT_EQ(at.data(Qt::DisplayRole).toString(), text) << name;
+        EXPECT_EQ(at.data(Qt::EditRole).toString(), text) << name;
+        EXPECT_FALSE(at.flags() & Qt::ItemIsEditable) << name;
+        EXPECT_FALSE(model->setData(at, "changed")) << name;
+        EXPECT_EQ(at.data().toString(), text) << name;
     }
-    EXPECT_EQ(row->text(0), "1");
-    EXPECT_EQ(row->text(4), "0");
+    EXPECT_EQ(test::rowCells(h.w.ListView1, 0), (QStringList{"1", "OK", "127.0.0.1", "localhost", "0"}));
 }
 
 TEST(ResultWidgets, PingMessagesReachBothWidgets) {
@@ -189,9 +193,9 @@ TEST(ResultWidgets, PingMessagesReachBothWidgets) {
         h.diag.results.AddPingMsg(QString("  Reply %1").arg(i));
     }
     EXPECT_EQ(shown(h.treeView()), (QStringList{"localhost (127.0.0.1)", "    Reply 1", "    Reply 2"}));
-    EXPECT_TRUE(h.treeView().topLevelItem(0)->isExpanded());
-    ASSERT_EQ(h.w.ListView1->topLevelItemCount(), 2);
-    EXPECT_EQ(h.w.ListView1->topLevelItem(1)->text(3), "localhost");
+    EXPECT_TRUE(h.treeView().isExpanded(test::topLevel(&h.treeView(), 0)));
+    ASSERT_EQ(test::topLevelCount(h.w.ListView1), 2);
+    EXPECT_EQ(test::rowCells(h.w.ListView1, 1)[3], "localhost");
     EXPECT_TRUE(h.tree().contains("127.0.0.1 localhost  3"));
 }
 
@@ -201,23 +205,23 @@ TEST(HistoryTreeWidget, OnlyTheLatestTargetIsOpenAndKeepsItsLinesInOrder) {
     h.tree().addTopLevel("a", "A");
     h.tree().addChild("a", "a1", "A1");
     h.tree().addChild("a", "a2", "A2");
-    EXPECT_TRUE(h.tree().item("a")->isExpanded());
+    EXPECT_TRUE(h.isExpanded("a"));
     h.tree().addTopLevel("b", "B");
     h.tree().addChild("b", "b1", "B1");
     h.tree().addChild("b", "b2", "B2");
-    EXPECT_FALSE(h.tree().item("a")->isExpanded());
-    EXPECT_TRUE(h.tree().item("b")->isExpanded());
+    EXPECT_FALSE(h.isExpanded("a"));
+    EXPECT_TRUE(h.isExpanded("b"));
     EXPECT_EQ(shown(h.treeView()), (QStringList{"A", "  A1", "  A2", "B", "  B1", "  B2"}));
     // A branch the user closed stays closed when lines arrive.
-    h.tree().item("b")->setExpanded(false);
+    h.treeView().setExpanded(h.item("b"), false);
     h.tree().addChild("b", "b3", "B3");
-    EXPECT_FALSE(h.tree().item("b")->isExpanded());
+    EXPECT_FALSE(h.isExpanded("b"));
     // Removing the open target leaves no stale state behind.
-    h.tree().item("b")->setExpanded(true);
+    h.treeView().setExpanded(h.item("b"), true);
     h.tree().remove("b");
     h.tree().addTopLevel("c", "C");
-    EXPECT_TRUE(h.tree().item("c")->isExpanded());
-    EXPECT_FALSE(h.tree().item("a")->isExpanded());
+    EXPECT_TRUE(h.isExpanded("c"));
+    EXPECT_FALSE(h.isExpanded("a"));
 }
 
 // Lines are flagged as never having children, so the view does not ask them;
@@ -229,8 +233,8 @@ TEST(HistoryTreeWidget, ALineThatBecomesAParentShowsItsChild) {
     h.tree().addTopLevel("a", "A");
     h.tree().addChild("a", "a  2", "line");
     ASSERT_TRUE(h.tree().addChild("a  2", "a  2  3", "under the line"));
-    QTreeWidgetItem* line = h.tree().item("a  2");
-    h.treeView().expandItem(line);
-    EXPECT_TRUE(line->isExpanded());
-    EXPECT_FALSE(h.treeView().visualItemRect(line->child(0)).isEmpty());
+    const QModelIndex line = h.item("a  2");
+    h.treeView().expand(line);
+    EXPECT_TRUE(h.treeView().isExpanded(line));
+    EXPECT_FALSE(h.treeView().visualRect(h.treeView().model()->index(0, 0, line)).isEmpty());
 }

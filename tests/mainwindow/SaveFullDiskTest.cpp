@@ -90,7 +90,7 @@ TEST_P(SaveOnAFullDisk, LeavesTheOldFileWholeAndSaysWhy) {
     EXPECT_EQ(h.boxes.shown[0], "Could not save " + target + ": No space left on device");
     EXPECT_EQ(QDir(base.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
               (QStringList{"filler", "results.csv"}));
-    EXPECT_EQ(w.ListView1->topLevelItemCount(), c.rows);
+    EXPECT_EQ(topLevelCount(w.ListView1), c.rows);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, SaveOnAFullDisk,

@@ -7,7 +7,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <vector>
 
 namespace ps::test {
@@ -199,8 +199,8 @@ TEST_F(Tabs, EveryRealSwitchEmptiesListAndTree) {
             selectTab(from);
             leaveResults();
             selectTab(to);
-            EXPECT_EQ(w.ListView1->topLevelItemCount(), 0) << from << "->" << to;
-            EXPECT_EQ(w.TreeView1->topLevelItemCount(), 0) << from << "->" << to;
+            EXPECT_EQ(topLevelCount(w.ListView1), 0) << from << "->" << to;
+            EXPECT_EQ(topLevelCount(w.TreeView1), 0) << from << "->" << to;
             EXPECT_EQ(w.historyTree()->count(), 0) << from << "->" << to;
             EXPECT_EQ(h.state().RowCounter, 0) << from << "->" << to;
         }
@@ -211,7 +211,7 @@ TEST_F(Tabs, SelectingTheShownTabChangesNothing) {
     leaveResults();
     w.txtPackets->setText("77");
     w.TabStrip1_Click();
-    EXPECT_EQ(w.ListView1->topLevelItemCount(), 1);
+    EXPECT_EQ(topLevelCount(w.ListView1), 1);
     EXPECT_EQ(w.historyTree()->count(), 2);
     EXPECT_EQ(h.state().RowCounter, 3);
     EXPECT_EQ(w.TabPackets[1], 5);
@@ -227,7 +227,7 @@ TEST_F(Tabs, LoadStartsFromTheDefaults) {
               (std::array<int, 4>{5, 32, 5, 255}));
     EXPECT_EQ(w.TabPackets[2], 1);
     EXPECT_TRUE(w.TreeView1->rootIsDecorated());
-    EXPECT_EQ(w.ListView1->columnCount(), 5);
+    EXPECT_EQ(w.ListView1->model()->columnCount(), 5);
 }
 
 TEST_F(Tabs, LoadAndUnloadSwitchTheTrayEntry) {

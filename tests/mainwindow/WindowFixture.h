@@ -8,7 +8,7 @@
 
 #include <QLineEdit>
 #include <QTabBar>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 #include <ostream>

@@ -1,5 +1,6 @@
 // The waiting piece with a fake blocking call in place of the resolver.
 #include "platform/qt/EventWait.h"
+#include "platform/qt/FrameClock.h"
 #include "platform/qt/PacedYield.h"
 
 #include <QTimer>
@@ -153,37 +154,28 @@ TEST(EventWait, SocketWaits) {
     ::close(fds[1]);
 }
 
-// A row added at a yield, its repaint held back for the frame, then a long
-// wait: the repaint comes during the wait, not at the next yield.
-TEST(EventWait, ARepaintHeldAtTheYieldIsMadeDuringTheWait) {
-    class Painted : public QWidget {
-    public:
-        int value = 0, shown = -1;
-
-    protected:
-        void paintEvent(QPaintEvent*) override { shown = value; }
-    };
-    ps::PacedYield yield(16);
-    Painted w;
-    w.resize(50, 50);
-    w.show();
-    w.value = 1;
-    w.update();
-    yield.processEvents();
-    w.value = 2;
-    w.update();
-    yield.processEvents();  // within the frame of the first: held back
-    ASSERT_NE(w.shown, 2);
-
+// A row stored at a yield waits for its frame; then a long wait: the frame
+// comes during the wait, not at the next yield.
+TEST(EventWait, AFramePendingAtTheYieldComesDuringTheWait) {
+    ps::PacedYield yield;
+    ps::FrameClock& clock = ps::FrameClock::instance();
+    QObject owner;
+    int frames = 0;
+    clock.subscribe(&owner, [&] { ++frames; });
+    clock.deliver();
+    frames = 0;
+    clock.request();
+    yield.processEvents();  // within the frame's interval: it waits
+    ASSERT_EQ(frames, 0);
     EventWait waits;
     auto gate = std::make_shared<Gate>();
     int shownDuringWait = -1;
     Ticker ticker([&](int n) {
-        if (w.shown == 2 || n == 5000) {
-            shownDuringWait = w.shown;
+        if (frames > 0 || n == 5000) {
+            shownDuringWait = frames;
             gate->open();
         }
     });
     waits.call<int>([gate] { return gate->wait() ? 1 : 0; });
-    EXPECT_EQ(shownDuringWait, 2);
+    EXPECT_EQ(shownDuringWait, 1);
 }

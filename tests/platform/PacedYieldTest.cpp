@@ -1,9 +1,9 @@
 #include "platform/qt/PacedYield.h"
+#include "platform/qt/FrameClock.h"
 #include "UiTest.h"
 
 #include <QApplication>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+using ps::FrameClock;
 using ps::PacedYield;
 using ps::test::waitFor;
 
@@ -31,100 +32,81 @@ protected:
     }
 };
 
-// A paint that takes at least `ms` milliseconds, as a view with many rows does.
-class SlowCounter : public Counter {
+// A view that counts its layouts, and those that its timers made.
+class LayoutCounter : public QTreeWidget {
 public:
-    explicit SlowCounter(int ms) : ms_(ms) {}
-
-protected:
-    void paintEvent(QPaintEvent* e) override {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < ms_) {
-        }
-        Counter::paintEvent(e);
+    int layouts = 0;
+    int byTimer = 0;
+    void doItemsLayout() override {
+        ++layouts;
+        QTreeWidget::doItemsLayout();
     }
 
-private:
-    int ms_;
+protected:
+    void timerEvent(QTimerEvent* e) override {
+        const int before = layouts;
+        QTreeWidget::timerEvent(e);
+        byTimer += layouts - before;
+    }
 };
+
+// The frame clock on a clock of the test's, for as long as it lives.
+struct FakeClock {
+    qint64 ms = 0;
+    FakeClock() {
+        FrameClock::instance().deliver();  // none pending from before
+        FrameClock::instance().setClock([this] { return ms; });
+    }
+    ~FakeClock() { FrameClock::instance().setClock(nullptr); }
+};
+
+void showAndWait(QWidget& w) {
+    w.resize(200, 100);
+    w.show();
+    ASSERT_TRUE(waitFor([&] { return w.isVisible(); }));
+}
 
 }  // namespace
 
-// Changes the widget and yields `updates` times; checks that it painted at
-// most once per `frameMs` and, once the run is over, shows its last state.
-void expectPacedRepaints(PacedYield& yield, Counter& w, int updates, qint64 frameMs) {
-    w.resize(100, 100);
-    w.show();
-    ASSERT_TRUE(waitFor([&] { return w.paints > 0; }));
-    w.paints = 0;
+// A frame comes at the first yield at or after its interval from the first
+// request since the last frame, however many requests came in between.
+TEST(PacedYield, AFrameComesAtTheYieldWhenItIsDue) {
+    PacedYield yield;
+    FakeClock clock;
+    QObject owner;
+    std::vector<qint64> frames;
+    FrameClock::instance().subscribe(&owner, [&] { frames.push_back(clock.ms); });
+    for (clock.ms = 0; clock.ms < 100; ++clock.ms) {
+        if (clock.ms % 40 < 20) FrameClock::instance().request();  // rows for 20 ms, then none for 20
+        yield.processEvents();
+    }
+    const qint64 interval = FrameClock::kIntervalMs;
+        // The request at the frame's own time starts the next interval after it.
+    EXPECT_EQ(frames, (std::vector<qint64>{interval, 2 * interval + 1, 40 + interval, 40 + 2 * interval + 1,
+                                           80 + interval}));
+}
 
-    QElapsedTimer clock;
-    clock.start();
-    for (int i = 1; i <= updates; ++i) {
+TEST(PacedYield, OtherWidgetsPaintAtTheYieldThatHandlesTheirUpdate) {
+    PacedYield yield;
+    FakeClock clock;
+    QTreeWidget paced;
+    FrameClock::instance().pace(&paced);
+    Counter w;
+    showAndWait(w);
+    ASSERT_TRUE(waitFor([&] { return w.paints > 0; }));
+    FrameClock::instance().request();  // a frame is pending all along
+    for (int i = 1; i <= 50; ++i) {
         w.value = i;
         w.update();
         yield.processEvents();
+        ASSERT_EQ(w.shown, i);
     }
-    const qint64 ms = clock.elapsed();
-    EXPECT_LE(w.paints, ms / frameMs + 2) << ms << " ms";
-    // Held back, not lost: the run is over and the window catches up.
-    EXPECT_TRUE(waitFor([&] { return w.shown == updates; })) << "shown " << w.shown;
 }
 
-TEST(PacedYield, RepaintsAtMostOncePerFrameAndPaintsTheLastStateLater) {
-    PacedYield yield(16);
-    Counter w;
-    expectPacedRepaints(yield, w, 2000, 16);
-}
-
-// A paint that costs more than a frame spaces the frames out, in proportion:
-// in a long run the views lay out every row at each paint.
-TEST(PacedYield, FramesAreSpacedByWhatTheLastPaintCost) {
-    PacedYield yield(1, 10);
-    SlowCounter w(5);
-    // Each paint takes at least 5 ms, so frames come at most every 50 ms.
-    expectPacedRepaints(yield, w, 3000, 50);
-}
-
-// The heap tidying up after a long run's rows went can make one paint slow;
-// the frames after it come as fast as their own paints allow.
-TEST(PacedYield, OneSlowFrameDoesNotHoldBackTheNextOnes) {
-    PacedYield yield(1, 10);
-    SlowCounter slow(100);
-    Counter fast;
-    for (Counter* w : {static_cast<Counter*>(&slow), &fast}) {
-        w->resize(100, 100);
-        w->show();
-    }
-    ASSERT_TRUE(waitFor([&] { return slow.paints > 0 && fast.paints > 0; }));
-    // A few quick frames first, then one frame with the slow paint in it.
-    for (int i = 0; i < 100000 && fast.paints < 5; ++i) {
-        fast.update();
-        yield.processEvents();
-    }
-    ASSERT_GE(fast.paints, 5);
-    const int slowPaints = slow.paints;
-    for (int i = 0; i < 100000 && slow.paints == slowPaints; ++i) {
-        slow.update();
-        yield.processEvents();
-    }
-    ASSERT_GT(slow.paints, slowPaints);
-
-    // Held back by that one frame, the next would come 1 s later (250 ms at
-    // most); taken from the quick ones, within milliseconds.
-    fast.paints = 0;
-    QElapsedTimer clock;
-    clock.start();
-    for (int i = 0; i < 10000000 && clock.elapsed() < 120; ++i) {
-        fast.update();
-        yield.processEvents();
-    }
-    EXPECT_GE(fast.paints, 2) << "no frame for " << clock.elapsed() << " ms after one slow paint";
-}
-
-TEST(PacedYield, EventsOtherThanRepaintsAreProcessedAtEveryYield) {
-    PacedYield yield(1000);
+TEST(PacedYield, EventsAreProcessedAtEveryYield) {
+    PacedYield yield;
+    FakeClock clock;
+    FrameClock::instance().request();
     Counter w;
     w.show();
     int delivered = 0;
@@ -135,78 +117,77 @@ TEST(PacedYield, EventsOtherThanRepaintsAreProcessedAtEveryYield) {
     }
 }
 
-TEST(PacedYield, OutsideAYieldNothingIsHeldBack) {
-    PacedYield yield(100000);
-    Counter w;
-    w.show();
-    ASSERT_TRUE(waitFor([&] { return w.paints > 0; }));
-    yield.processEvents();
-    for (int i = 1; i <= 3; ++i) {
-        w.value = i;
-        w.update();
-        ASSERT_TRUE(waitFor([&] { return w.shown == i; })) << "shown " << w.shown << ", set " << i;
+// A paced view's deferred-layout timer waits during the yields for the
+// pending frame, while an unpaced view's fires at the yield. Both views paint
+// nothing here: a repaint, which is not held, would lay them out itself.
+TEST(PacedYield, APacedViewsLayoutTimerWaitsForTheFrame) {
+    PacedYield yield;
+    FakeClock clock;
+    LayoutCounter paced, plain;
+    FrameClock::instance().pace(&paced);
+    for (QTreeWidget* view : {&paced, &plain}) {
+        showAndWait(*view);
+        view->addTopLevelItem(new QTreeWidgetItem(QStringList{"row"}));
+        view->setUpdatesEnabled(false);
     }
+    yield.processEvents();
+    paced.byTimer = plain.byTimer = 0;
+    FrameClock::instance().request();
+    for (int i = 0; i < 100; ++i) {
+        for (QTreeWidget* view : {&paced, &plain}) {
+            view->addTopLevelItem(new QTreeWidgetItem(QStringList{"row"}));
+        }
+        yield.processEvents();
+    }
+    EXPECT_GE(plain.byTimer, 90) << "the plain view's timer fired at the yields";
+    EXPECT_EQ(paced.byTimer, 0) << "the paced view's timer waited";
+    paced.byTimer = 0;
+    clock.ms = FrameClock::kIntervalMs;
+    yield.processEvents();  // the frame
+    yield.processEvents();  // the layout it let go
+    EXPECT_EQ(paced.byTimer, 1);
 }
 
-TEST(PacedYield, NothingIsHeldBackWhileAModalBoxIsOpen) {
-    PacedYield yield(100000);
-    Counter w;
-    w.show();
-    ASSERT_TRUE(waitFor([&] { return w.paints > 0; }));
+// Without a pending frame nothing waits, and outside a yield nothing at all.
+TEST(PacedYield, WithoutAFrameOrOutsideAYieldNothingWaits) {
+    PacedYield yield;
+    FakeClock clock;
+    QTreeWidget view;
+    FrameClock::instance().pace(&view);
+    showAndWait(view);
+    for (int i = 0; i < 100; ++i) {
+        view.addTopLevelItem(new QTreeWidgetItem(QStringList{"row"}));
+        yield.processEvents();
+    }
+    EXPECT_GT(view.verticalScrollBar()->maximum(), 0);
+    view.clear();
+    FrameClock::instance().request();
+    for (int i = 0; i < 100; ++i) view.addTopLevelItem(new QTreeWidgetItem(QStringList{"row"}));
+    EXPECT_TRUE(waitFor([&] { return view.verticalScrollBar()->maximum() > 0; }));
+}
+
+TEST(PacedYield, NothingWaitsWhileAModalBoxIsOpen) {
+    PacedYield yield;
+    FakeClock clock;
+    QTreeWidget view;
+    FrameClock::instance().pace(&view);
+    showAndWait(view);
     QDialog box;
     box.setModal(true);
     box.show();
     ASSERT_TRUE(waitFor([&] { return QApplication::activeModalWidget() == &box; }));
-    for (int i = 1; i <= 3; ++i) {
-        w.value = i;
-        w.update();
-        yield.processEvents();
-        ASSERT_TRUE(waitFor([&] { return w.shown == i; })) << "shown " << w.shown << ", set " << i;
-    }
-}
-
-TEST(PacedYield, ItemViewsStillLayOutTheirRows) {
-    PacedYield yield(16);
-    QTreeWidget view;
-    view.resize(200, 100);
-    view.show();
-    ASSERT_TRUE(waitFor([&] { return view.isVisible(); }));
-    for (int i = 0; i < 1000; ++i) {
-        view.addTopLevelItem(new QTreeWidgetItem(QStringList{QString::number(i)}));
+    FrameClock::instance().request();
+    for (int i = 0; i < 100; ++i) {
+        view.addTopLevelItem(new QTreeWidgetItem(QStringList{"row"}));
         yield.processEvents();
     }
     EXPECT_TRUE(waitFor([&] { return view.verticalScrollBar()->maximum() > 0; }));
-    EXPECT_TRUE(waitFor([&] { return !view.visualItemRect(view.topLevelItem(0)).isEmpty(); }));
 }
 
-// Adds rows, one per yield, until the view has laid out more than it shows;
-// the failure message tells how far a run got without that.
-void expectRowsShowDuringARun(int frameMs) {
-    PacedYield yield(frameMs);
-    QTreeWidget view;
-    view.resize(200, 100);
-    view.show();
-    ASSERT_TRUE(waitFor([&] { return view.isVisible(); }));
-    QElapsedTimer clock;
-    clock.start();
-    int rows = 0;
-    while (view.verticalScrollBar()->maximum() == 0 && rows < 100000 && clock.elapsed() < 10000) {
-        view.addTopLevelItem(new QTreeWidgetItem(QStringList{QString::number(rows++)}));
-        yield.processEvents();
-    }
-    EXPECT_GT(view.verticalScrollBar()->maximum(), 0) << rows << " rows in " << clock.elapsed() << " ms";
-}
-
-// The deferred layouts are held at every yield; the paced repaint is the one
-// that lays the rows out, so they show during a run that never leaves its yields.
-TEST(PacedYield, ItemViewsShowNewRowsAtTheFrameDuringARun) { expectRowsShowDuringARun(1); }
-
-// A layout held between frames comes back by itself when the frame is due:
-// nothing else asks the view to repaint during a run.
-TEST(PacedYield, AHeldLayoutComesBackAtTheNextFrame) { expectRowsShowDuringARun(20); }
-
-TEST(PacedYield, ClicksAndKeysAreHandledAtTheYieldWhileRepaintsAreHeld) {
-    PacedYield yield(100000);
+TEST(PacedYield, ClicksAndKeysAreHandledAtTheYield) {
+    PacedYield yield;
+    FakeClock clock;
+    FrameClock::instance().request();
     QPushButton cancel(QStringLiteral("Cancel"));
     cancel.resize(80, 30);
     cancel.show();
@@ -215,7 +196,7 @@ TEST(PacedYield, ClicksAndKeysAreHandledAtTheYieldWhileRepaintsAreHeld) {
     QObject::connect(&cancel, &QPushButton::clicked, [&] { ++clicks; });
     const QPointF at(10, 10);
     for (int i = 1; i <= 5; ++i) {
-        cancel.update();  // a repaint is pending, and held, at every yield
+        cancel.update();
         QCoreApplication::postEvent(&cancel, new QMouseEvent(QEvent::MouseButtonPress, at, cancel.mapToGlobal(at),
                                                              Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
         QCoreApplication::postEvent(&cancel, new QMouseEvent(QEvent::MouseButtonRelease, at, cancel.mapToGlobal(at),

@@ -5,14 +5,37 @@
 #include <QStyle>
 #include <QTest>
 #include <QTextLayout>
-#include <QTreeWidget>
+#include <QTreeView>
+
+#include "platform/qt/FrameClock.h"
 
 namespace ps::test {
 
 bool waitFor(const std::function<bool()>& done, int timeoutMs) { return QTest::qWaitFor(done, timeoutMs); }
 
-bool cellIsWhole(const QTreeWidget* view, int row, int column) {
-    QTextLayout layout(view->topLevelItem(row)->text(column), view->font());
+void frame() { FrameClock::instance().deliver(); }
+
+int topLevelCount(const QTreeView* view) {
+    frame();
+    return view->model()->rowCount();
+}
+
+QModelIndex topLevel(const QTreeView* view, int row) {
+    frame();
+    return view->model()->index(row, 0);
+}
+
+QString text(const QModelIndex& index, int column) { return index.siblingAtColumn(column).data().toString(); }
+
+QStringList rowCells(const QTreeView* view, int row, int columns) {
+    QStringList out;
+    const QModelIndex at = topLevel(view, row);
+    for (int c = 0; c < columns; ++c) out << text(at, c);
+    return out;
+}
+
+bool cellIsWhole(const QTreeView* view, int row, int column) {
+    QTextLayout layout(text(topLevel(view, row), column), view->font());
     layout.beginLayout();
     QTextLine line = layout.createLine();
     line.setLineWidth(1e6);

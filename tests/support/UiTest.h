@@ -8,7 +8,8 @@
 #include <QWidget>
 #include <functional>
 
-class QTreeWidget;
+class QTreeView;
+#include <QModelIndex>
 
 namespace ps::test {
 
@@ -21,7 +22,15 @@ namespace ps::test {
 // Whether the cell of a top-level row shows its whole text, as an item view
 // lays it out: in the column's width less a margin on either side, cut when
 // the text's natural width is more.
-bool cellIsWhole(const QTreeWidget* view, int row, int column);
+bool cellIsWhole(const QTreeView* view, int row, int column);
+// Brings the frame that is due now: the result views show every row added.
+void frame();
+// What a result view shows, after the frame: its top-level rows, a row's
+// index, a cell's text, the children of a node.
+int topLevelCount(const QTreeView* view);
+QModelIndex topLevel(const QTreeView* view, int row);
+QString text(const QModelIndex& index, int column = 0);
+QStringList rowCells(const QTreeView* view, int row, int columns = 5);
 // Runs the event loop until the window has painted again (the result list
 // fits its columns then).
 [[nodiscard]] bool repainted(QWidget* window);

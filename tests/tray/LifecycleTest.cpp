@@ -8,7 +8,7 @@
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QTabBar>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <string>
 #include <vector>
 
@@ -37,8 +37,8 @@ TEST_F(Lifecycle, ClosingUnloadsAndTheNextLoadStartsFromTheDefaults) {
     EXPECT_TRUE(w->Option1[0]->isChecked());
     EXPECT_EQ(w->txtPackets->text(), "5");
     EXPECT_EQ(w->TabPackets[2], 1);
-    EXPECT_EQ(w->ListView1->topLevelItemCount(), 0);
-    EXPECT_EQ(w->TreeView1->topLevelItemCount(), 0);
+    EXPECT_EQ(topLevelCount(w->ListView1), 0);
+    EXPECT_EQ(topLevelCount(w->TreeView1), 0);
     EXPECT_EQ(h.diag.ctx.ui.window, static_cast<RunWindow*>(w));
 }
 
@@ -143,7 +143,7 @@ TEST_F(DuringARun, ClosingStopsTheRunAndDestroysTheWindowAfterIt) {
     ASSERT_FALSE(w.isNull());  // still there when the run returned
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(w->StatusBar1->currentMessage(), statusAtClose);  // no completion text
-    EXPECT_EQ(w->ListView1->topLevelItemCount(), 1);
+    EXPECT_EQ(topLevelCount(w->ListView1), 1);
     EXPECT_FALSE(aliveAfterClose);  // no yield after the close
     EXPECT_EQ(exits, 0);
 
@@ -152,7 +152,7 @@ TEST_F(DuringARun, ClosingStopsTheRunAndDestroysTheWindowAfterIt) {
     MainWindow* fresh = life->mainWindow();
     EXPECT_EQ(h.diag.ctx.ui.window, static_cast<RunWindow*>(fresh));
     EXPECT_FALSE(h.diag.ctx.stopRequested);
-    EXPECT_EQ(fresh->ListView1->topLevelItemCount(), 0);
+    EXPECT_EQ(topLevelCount(fresh->ListView1), 0);
     EXPECT_FALSE(entry(0)->isEnabled());
 }
 
@@ -209,7 +209,7 @@ TEST(RealRunClosed, StopsAtTheNextYieldAndClosesWhatItOpened) {
             requestsAtClose = h.icmp.requests.size();
             if (c.quit) life.tray().mnuMain_Click(10);
             else w->close();
-            rowsAtClose = w->ListView1->topLevelItemCount();
+            rowsAtClose = topLevelCount(w->ListView1);
             statusAtClose = w->StatusBar1->currentMessage();
         };
         w->btnExecute->click();
@@ -221,7 +221,7 @@ TEST(RealRunClosed, StopsAtTheNextYieldAndClosesWhatItOpened) {
         EXPECT_EQ(h.icmp.requests.size(), requestsAtClose) << what;
         EXPECT_EQ(h.icmp.closes, h.icmp.creates) << what;
         EXPECT_EQ(h.sockets.cleanups, h.sockets.startups) << what;
-        EXPECT_EQ(w->ListView1->topLevelItemCount(), rowsAtClose) << what;
+        EXPECT_EQ(topLevelCount(w->ListView1), rowsAtClose) << what;
         EXPECT_EQ(w->StatusBar1->currentMessage(), statusAtClose) << what;
         EXPECT_EQ(exits, 0) << what;
         ASSERT_TRUE(waitFor([&] { return w.isNull(); })) << what;
@@ -235,7 +235,7 @@ TEST(RealRunClosed, StopsAtTheNextYieldAndClosesWhatItOpened) {
 TEST_F(DuringARun, ARunWithoutACloseKeepsTheWindow) {
     execute();
     EXPECT_EQ(probes, 5);
-    EXPECT_EQ(life->mainWindow()->ListView1->topLevelItemCount(), 5);
+    EXPECT_EQ(topLevelCount(life->mainWindow()->ListView1), 5);
     EXPECT_EQ(life->mainWindow()->StatusBar1->currentMessage(), "  Ping completed");
     EXPECT_NE(life->mainWindow(), nullptr);
 }
