@@ -6,7 +6,6 @@
 #include "platform/linux/SpinWait.h"
 
 #include <arpa/inet.h>
-#include <ifaddrs.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/random.h>
@@ -35,48 +34,8 @@ Answer failed(Reason why) { return Answer{Kind::Failed, why, {}}; }
 
 }  // namespace
 
-namespace {
-// The subnet-router anycast address of one of this host's IPv6 prefixes:
-// the network address of IPv6.
-bool isLocalIPv6Network(const Address& a, ifaddrs* list) {
-    for (ifaddrs* i = list; i; i = i->ifa_next) {
-        if (!i->ifa_addr || !i->ifa_netmask || i->ifa_addr->sa_family != AF_INET6) continue;
-        const auto* addr = reinterpret_cast<const sockaddr_in6*>(i->ifa_addr)->sin6_addr.s6_addr;
-        const auto* mask = reinterpret_cast<const sockaddr_in6*>(i->ifa_netmask)->sin6_addr.s6_addr;
-        if (mask[15] == 0xff && mask[14] >= 0xfe) continue;  // /127 and /128 have none
-        bool same = true;
-        for (int k = 0; k < 16 && same; ++k) same = a.bytes()[k] == (addr[k] & mask[k]);
-        if (same) return true;
-    }
-    return false;
-}
-}  // namespace
-
-bool isLocalNetworkOrBroadcast(const Address& a) {
-    if (!a.isV4() && !a.isV6()) return false;
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0) return false;
-    if (a.isV6()) {
-        const bool found = isLocalIPv6Network(a, list);
-        freeifaddrs(list);
-        return found;
-    }
-    bool found = false;
-    const std::uint32_t dest = ntohl(a.v4());
-    for (ifaddrs* i = list; i && !found; i = i->ifa_next) {
-        if (!i->ifa_addr || !i->ifa_netmask || i->ifa_addr->sa_family != AF_INET) continue;
-        const std::uint32_t addr = ntohl(reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr);
-        const std::uint32_t mask = ntohl(reinterpret_cast<sockaddr_in*>(i->ifa_netmask)->sin_addr.s_addr);
-        if (mask == 0 || ~mask <= 1) continue;  // /31 and /32 have no such addresses
-        const std::uint32_t net = addr & mask;
-        found = dest == net || dest == (net | ~mask);
-    }
-    freeifaddrs(list);
-    return found;
-}
-
-EchoServer::EchoServer(Sockets sockets, int in, int out)
-    : sockets_(sockets), in_(in), out_(out), identifier_(randomWord()), sequence_(randomWord()), packet_(65536) {}
+EchoServer::EchoServer(Sockets sockets, LocalNetworks& networks, int in, int out)
+    : sockets_(sockets), networks_(networks), in_(in), out_(out), identifier_(randomWord()), sequence_(randomWord()), packet_(65536) {}
 
 EchoServer::Take EchoServer::readInput(bool wait) {
     if (have_ >= kInputRoom) return Take::Some;
@@ -147,7 +106,7 @@ Answer EchoServer::serve(const Request& r) {
     const int fd = v6 ? sockets_.v6 : r.destination.isV4() ? sockets_.v4 : -1;
     if (fd < 0) return failed(Reason::Unsupported);
     const bool remote = !isLoopback(r.destination);
-    if (remote && isLocalNetworkOrBroadcast(r.destination)) return Answer{Kind::Rejected, Reason::Address, {}};
+    if (remote && networks_.refuses(r.destination)) return Answer{Kind::Rejected, Reason::Address, {}};
     if (remote && lastRemoteSendNs_ != 0) {
         if (waitFor(-1, lastRemoteSendNs_ + kMinRemoteGapNs) == Wait::Ended) return {};
     }

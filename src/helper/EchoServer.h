@@ -4,6 +4,7 @@
 // outstanding request ever leaves it: a raw socket sees every ICMP packet
 // of the host, and nothing else of them is written anywhere.
 #include "helper/HelperStart.h"
+#include "helper/LocalNetworks.h"
 #include "platform/linux/HelperProtocol.h"
 
 #include <array>
@@ -14,7 +15,7 @@ namespace ps::helper {
 
 class EchoServer {
 public:
-    EchoServer(Sockets sockets, int in, int out);
+    EchoServer(Sockets sockets, LocalNetworks& networks, int in, int out);
     // The exit status: kEndOfInput, or why it had to end.
     int run();
 
@@ -35,6 +36,7 @@ private:
     bool writeAll(const std::vector<std::uint8_t>& bytes);
 
     Sockets sockets_;
+    LocalNetworks& networks_;
     int in_, out_;
     std::array<std::uint8_t, kInputRoom> input_;
     std::size_t have_ = 0;  // bytes of input_ taken
@@ -48,10 +50,5 @@ private:
     int ttl6_ = -1;
     std::vector<std::uint8_t> packet_;
 };
-
-// True when `a` is the network or the broadcast address of one of this
-// host's IPv4 networks, or the subnet-router anycast address of one of its
-// IPv6 prefixes.
-bool isLocalNetworkOrBroadcast(const Address& a);
 
 }  // namespace ps::helper

@@ -7,17 +7,22 @@
 #include "platform/linux/HelperProtocol.h"
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <string>
 
 int main(int argc, char**) {
     using namespace ps::helper;
+    // Before anything else: while the capability is still held, nobody of
+    // the same user may attach, not even for a moment.
+    if (prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) != 0) return kPrivilegeLeft;
     checkDescriptors();
     if (argc > 1) return kUsage;
     // A program that went away shows as a failed write, not as a signal.
     signal(SIGPIPE, SIG_IGN);
     const Sockets sockets = openSockets();
+    LocalNetworks networks;
     dropPrivileges();
 
     std::string line;
@@ -26,5 +31,5 @@ int main(int argc, char**) {
     line = line.empty() ? std::string(kNoSocketLine) + "\n" : std::string(kReadyLine) + line + "\n";
     if (write(STDOUT_FILENO, line.data(), line.size()) != ssize_t(line.size())) return kOutputClosed;
     if (sockets.v4 < 0 && sockets.v6 < 0) return kNoSocket;
-    return EchoServer(sockets, STDIN_FILENO, STDOUT_FILENO).run();
+    return EchoServer(sockets, networks, STDIN_FILENO, STDOUT_FILENO).run();
 }

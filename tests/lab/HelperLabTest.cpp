@@ -88,6 +88,54 @@ TEST(Helper, RequestOutsideTheBoundsGetsAnErrorAnswerAndNothingIsSent) {
     }
 }
 
+TEST(Helper, LocalNetworkRuleFailsClosed) {
+    PS_REQUIRE_LAB();
+    // An address of the client's own with a broadcast address that is not
+    // its network's last one; taken away again at the end.
+    const std::string add = "ip addr add 198.18.78.1/24 brd 198.18.78.127 dev eth0";
+    ASSERT_EQ(std::system(add.c_str()), 0);
+    struct Remove {
+        ~Remove() { (void)std::system("ip addr del 198.18.78.1/24 dev eth0"); }
+    } remove;
+    // Descriptors 0-2 and the two raw sockets take 5: the routing socket
+    // the helper asks about its networks through needs a sixth.
+    constexpr int kNoRoutes = 5, kAll = 6;
+    struct Case {
+        const char* name;
+        int nofile;
+        std::string to;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"the client's network, no routing socket", kNoRoutes, "198.18.1.0", false},
+        {"the client's broadcast, no routing socket", kNoRoutes, "198.18.1.255", false},
+        {"the client's IPv6 prefix, no routing socket", kNoRoutes, "2001:db8:1::", false},
+        {"any other host, no routing socket", kNoRoutes, env("LAB_TARGET_ADDR"), false},
+        {"configured broadcast", kAll, "198.18.78.127", false},
+        {"configured broadcast, no routing socket", kNoRoutes, "198.18.78.127", false},
+        {"computed broadcast beside a configured one", kAll, "198.18.78.255", false},
+        {"the client's network", kAll, "198.18.1.0", false},
+        {"a host of the lab", kAll, env("LAB_TARGET_ADDR"), true},
+        {"an IPv6 host of the lab", kAll, env("LAB_TARGET6_ADDR"), true},
+    };
+    for (const Case& c : cases) {
+        const long before = outEchos();
+        const HelperRun run = runHelper(kHelper, h::encodeRequest(request(c.to.c_str())), {}, false, c.nofile);
+        EXPECT_TRUE(run.exited) << c.name << ": signal " << run.status;
+        EXPECT_EQ(run.line, "ready ipv4 ipv6") << c.name;
+        ASSERT_EQ(run.answers.size(), 1u) << c.name;
+        EXPECT_EQ(run.answers[0].kind, c.sent ? h::Kind::Answer : h::Kind::Rejected) << c.name;
+        if (!c.sent) {
+            EXPECT_EQ(run.answers[0].reason, h::Reason::Address) << c.name;
+        }
+        EXPECT_EQ(outEchos() - before, c.sent ? 1 : 0) << c.name;
+    }
+    // Loopback needs no question: served under the lowest limit too.
+    const HelperRun loop = runHelper(kHelper, h::encodeRequest(request("127.0.0.1")), {}, false, kNoRoutes);
+    ASSERT_EQ(loop.answers.size(), 1u);
+    EXPECT_EQ(loop.answers[0].kind, h::Kind::Answer);
+}
+
 TEST(Helper, InputThatIsNoRequestEndsItWithAClearStatus) {
     PS_REQUIRE_LAB();
     auto good = h::encodeRequest(request("127.0.0.1"));
