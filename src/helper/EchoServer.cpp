@@ -38,11 +38,16 @@ EchoServer::EchoServer(Sockets sockets, LocalNetworks& networks, int in, int out
     : sockets_(sockets), networks_(networks), in_(in), out_(out), identifier_(randomWord()), sequence_(randomWord()), packet_(65536) {}
 
 EchoServer::Take EchoServer::readInput(bool wait) {
-    if (have_ >= kInputRoom) return Take::Some;
+    // Read into a buffer of a size the compiler sees: the fortified read and
+    // receive check the length against it, so that a count gone wrong ends
+    // the helper rather than writing past the input.
+    std::uint8_t chunk[kInputRoom];
+    const std::size_t room = kInputRoom - have_;
+    if (room == 0) return Take::Some;
     for (;;) {
         ssize_t n;
         if (inSocket_) {
-            n = recv(in_, input_.data() + have_, kInputRoom - have_, wait ? 0 : MSG_DONTWAIT);
+            n = recv(in_, chunk, room, wait ? 0 : MSG_DONTWAIT);
             if (n < 0 && errno == ENOTSOCK) {
                 inSocket_ = false;  // a pipe: looked at with poll first
                 continue;
@@ -50,7 +55,7 @@ EchoServer::Take EchoServer::readInput(bool wait) {
         } else {
             pollfd p{in_, POLLIN, 0};
             if (!wait && poll(&p, 1, 0) <= 0) return Take::Nothing;
-            n = read(in_, input_.data() + have_, kInputRoom - have_);
+            n = read(in_, chunk, room);
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && !wait && (errno == EAGAIN || errno == EWOULDBLOCK)) return Take::Nothing;
@@ -58,6 +63,7 @@ EchoServer::Take EchoServer::readInput(bool wait) {
             ended_ = true;
             return Take::Ended;
         }
+        std::memcpy(input_.data() + have_, chunk, std::size_t(n));
         have_ += std::size_t(n);
         return Take::Some;
     }
