@@ -177,7 +177,8 @@ int EchoServer::run() {
         }
         std::memmove(input_.data(), input_.data() + d.size, have_ - d.size);
         have_ -= d.size;
-        const Answer a = d.status == Decode::Accepted ? serve(d.request) : Answer{Kind::Rejected, d.reason, {}};
+        Answer a = d.status == Decode::Accepted ? serve(d.request) : Answer{Kind::Rejected, d.reason, {}};
+        a.tag = d.tag;
         if (ended_) return kEndOfInput;
         if (!writeAll(encodeAnswer(a))) return kOutputClosed;
         spinUntilNs_ = icmp::clockNs(CLOCK_MONOTONIC) + kRequestSpinNs;

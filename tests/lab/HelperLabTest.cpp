@@ -95,7 +95,9 @@ TEST(Helper, LocalNetworkRuleFailsClosed) {
     const std::string add = "ip addr add 198.18.78.1/24 brd 198.18.78.127 dev eth0";
     ASSERT_EQ(std::system(add.c_str()), 0);
     struct Remove {
-        ~Remove() { (void)std::system("ip addr del 198.18.78.1/24 dev eth0"); }
+        ~Remove() {
+            if (std::system("ip addr del 198.18.78.1/24 dev eth0") != 0) ADD_FAILURE() << "address left";
+        }
     } remove;
     // Descriptors 0-2 and the two raw sockets take 5: the routing socket
     // the helper asks about its networks through needs a sixth.
@@ -141,7 +143,7 @@ TEST(Helper, InputThatIsNoRequestEndsItWithAClearStatus) {
     auto good = h::encodeRequest(request("127.0.0.1"));
     auto rejected = h::encodeRequest(request("127.0.0.1", 0));
     auto version = rejected;
-    version[0] = 2;
+    version[0] = 1;
     auto oversized = rejected;
     oversized[6] = 0xff;
     auto thenJunk = rejected;
@@ -156,7 +158,7 @@ TEST(Helper, InputThatIsNoRequestEndsItWithAClearStatus) {
     };
     const Case cases[] = {
         {"no input", {}, h::kEndOfInput, 0},
-        {"another version", version, h::kMalformedFrame, 0},
+        {"the version before", version, h::kMalformedFrame, 0},
         {"a frame larger than any request", oversized, h::kOversizedFrame, 0},
         {"half a frame, then the end", std::vector<std::uint8_t>(good.begin(), good.begin() + 30), h::kMalformedFrame,
          0},

@@ -32,8 +32,9 @@ public:
     // not send, or a helper that is gone (it stays gone).
     std::optional<EchoAnswer> echo(const Address& destination, std::uint8_t ttl, const QByteArray& payload,
                                    std::uint32_t timeoutMs);
-    // Ends the helper without waiting for it; false when it had died or
-    // broken off before.
+    // Ends the helper: its input closed, then killed unless it ended within
+    // a short bound, and reaped. False when it had died, spoken out of turn
+    // or had to be killed.
     bool finish();
 
     pid_t pid() const { return pid_; }
@@ -46,6 +47,13 @@ private:
     template <class Complete>
     Read readUntil(std::int64_t deadlineNs, std::int64_t spinNs, Complete complete);
     void endConnection();
+    // True when the helper's output has bytes while no request is out, or
+    // has ended.
+    bool spokeUnasked();
+    // Broken for good: the connection closed, the helper killed and reaped.
+    void fail();
+    bool endedWithin(int ms);
+    void killAndReap();
 
     int fd_;       // the requests' socket
     int answers_;  // the read end of the answers' pipe, non-blocking
@@ -54,6 +62,8 @@ private:
     EventWait* waits_;
     bool broken_ = false;  // died, or spoke out of turn
     bool ended_ = false;   // our side is closed
+    bool reaped_ = false;
+    std::uint32_t tag_ = 0;
     std::vector<std::uint8_t> input_;
 };
 
