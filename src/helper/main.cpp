@@ -4,6 +4,7 @@
 // only then reads its input, which it checks against fixed bounds.
 #include "helper/EchoServer.h"
 #include "helper/HelperStart.h"
+#include "helper/Sandbox.h"
 #include "platform/linux/HelperProtocol.h"
 
 #include <signal.h>
@@ -11,6 +12,11 @@
 #include <unistd.h>
 
 #include <string>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The leak check at exit clones a tracer, which the seccomp filter forbids.
+extern "C" int __lsan_is_turned_off() { return 1; }
+#endif
 
 int main(int argc, char**) {
     using namespace ps::helper;
@@ -24,6 +30,9 @@ int main(int argc, char**) {
     const Sockets sockets = openSockets();
     LocalNetworks networks;
     dropPrivileges();
+    // Its identifier is chosen here, before the fence.
+    EchoServer server(sockets, networks, STDIN_FILENO, STDOUT_FILENO);
+    if (!enterSandbox(sockets, networks.fd())) return kNoSandbox;
 
     std::string line;
     if (sockets.v4 >= 0) line += " ipv4";
@@ -31,5 +40,5 @@ int main(int argc, char**) {
     line = line.empty() ? std::string(kNoSocketLine) + "\n" : std::string(kReadyLine) + line + "\n";
     if (write(STDOUT_FILENO, line.data(), line.size()) != ssize_t(line.size())) return kOutputClosed;
     if (sockets.v4 < 0 && sockets.v6 < 0) return kNoSocket;
-    return EchoServer(sockets, networks, STDIN_FILENO, STDOUT_FILENO).run();
+    return server.run();
 }

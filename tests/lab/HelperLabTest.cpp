@@ -297,6 +297,61 @@ TEST_F(HelperHandle, AnIdleHelperSleepsAndEndsWhenTheProgramCloses) {
     close(pidfd);
 }
 
+// One line of /proc/<pid>/status, its value alone.
+std::string statusLine(pid_t pid, const std::string& name) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(f, line);) {
+        if (line.rfind(name + ":", 0) == 0) return line.substr(line.find_first_not_of(" \t", name.size() + 1));
+    }
+    return {};
+}
+
+TEST_F(HelperHandle, ServesInsideItsSeccompFilter) {
+    EXPECT_EQ(statusLine(helper, "Seccomp"), "2");
+    EXPECT_EQ(statusLine(helper, "NoNewPrivs"), "1");
+    // Each kind of request it serves, in the filter: a reply, a hop's error,
+    // a rejected address and the local networks asked over its socket.
+    EXPECT_EQ(echo(icmp, handle, addr("LAB_TARGET_ADDR"), pattern(32)).count, 1u);
+    EXPECT_EQ(echo(icmp, handle, addr("LAB_TARGET_ADDR"), pattern(32), 1).status(), 11013);
+    EXPECT_EQ(echo(icmp, handle, address("LAB_TARGET6_ADDR"), pattern(32), 2).count, 1u);
+    EXPECT_EQ(echo(icmp, handle, addr("LAB_SILENT_ADDR"), pattern(32), 64, 100).count, 0u);
+    EXPECT_EQ(echo(icmp, handle, inet_addr("198.18.1.255"), pattern(32)).count, 0u);
+    EXPECT_EQ(echo(icmp, handle, inet_addr("127.0.0.1"), pattern(32)).count, 1u);
+    EXPECT_EQ(statusLine(helper, "Seccomp"), "2");
+    EXPECT_NE(icmp.close(handle), 0) << "the helper died in its filter";
+}
+
+TEST(Helper, ItsSeccompFilterKillsWhatItDoesNotMake) {
+    PS_REQUIRE_LAB();
+    struct Case {
+        const char* call;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"ttl", true},
+        {"hops", true},
+        {"local networks", true},
+        {"ttl on the IPv6 socket", false},
+        {"header included", false},
+        {"ICMP filter cleared", false},
+        {"socket filter detached", false},
+        {"socket", false},
+        {"open", false},
+        {"write to standard error", false},
+        {"exec", false},
+        {"executable memory", false},
+    };
+    for (const Case& c : cases) {
+        const HelperRun run = runHelper(PS_SANDBOX_PROBE, {}, {c.call});
+        if (c.allowed) {
+            EXPECT_TRUE(run.exited && run.status == 0) << c.call << ": " << run.exited << " " << run.status;
+        } else {
+            EXPECT_FALSE(run.exited) << c.call << ": exited with " << run.status;
+            EXPECT_EQ(run.status, SIGSYS) << c.call;
+        }
+    }
+}
+
 TEST_F(HelperHandle, NeitherSideStaysAwakeForAnAnswerLongInComing) {
     const long before = outEchos();
     std::atomic<pid_t> waiter{0};
