@@ -18,6 +18,8 @@ public:
     EchoServer(Sockets sockets, LocalNetworks& networks, int in, int out);
     // The exit status: kEndOfInput, or why it had to end.
     int run();
+    // The echo requests' identifier, chosen at random.
+    std::uint16_t identifier() const { return identifier_; }
 
 private:
     enum class Wait { Readable, TimedOut, Ended };

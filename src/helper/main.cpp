@@ -6,6 +6,7 @@
 #include "helper/HelperStart.h"
 #include "helper/Sandbox.h"
 #include "platform/linux/HelperProtocol.h"
+#include "platform/linux/RawIcmp.h"
 
 #include <signal.h>
 #include <sys/prctl.h>
@@ -30,8 +31,11 @@ int main(int argc, char**) {
     const Sockets sockets = openSockets();
     LocalNetworks networks;
     dropPrivileges();
-    // Its identifier is chosen here, before the fence.
+    // Its identifier is chosen here; the sockets then take only what
+    // carries it, and the fence goes up last.
     EchoServer server(sockets, networks, STDIN_FILENO, STDOUT_FILENO);
+    if (sockets.v4 >= 0 && !ps::icmp::filterEchoAnswers4(sockets.v4, server.identifier())) return kNoSandbox;
+    if (sockets.v6 >= 0 && !ps::icmp::filterEchoAnswers6(sockets.v6, server.identifier())) return kNoSandbox;
     if (!enterSandbox(sockets, networks.fd())) return kNoSandbox;
 
     std::string line;

@@ -22,6 +22,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 namespace ps::lab {
@@ -319,6 +320,50 @@ TEST_F(HelperHandle, ServesInsideItsSeccompFilter) {
     EXPECT_EQ(echo(icmp, handle, inet_addr("127.0.0.1"), pattern(32)).count, 1u);
     EXPECT_EQ(statusLine(helper, "Seccomp"), "2");
     EXPECT_NE(icmp.close(handle), 0) << "the helper died in its filter";
+}
+
+// The receive queue and drops of the raw socket whose inode `link` names
+// ("socket:[N]"), from /proc/net/raw or raw6; -1 each when not found.
+std::pair<long, long> rawQueue(const std::string& link, const char* table) {
+    const std::string inode = link.substr(link.find('[') + 1, link.find(']') - link.find('[') - 1);
+    std::ifstream f(std::string("/proc/net/") + table);
+    std::string line;
+    std::getline(f, line);
+    while (std::getline(f, line)) {
+        std::istringstream in(line);
+        std::vector<std::string> cells;
+        for (std::string cell; in >> cell;) cells.push_back(cell);
+        if (cells.size() >= 13 && cells[9] == inode) {
+            return {std::stol(cells[4].substr(cells[4].find(':') + 1), nullptr, 16), std::stol(cells[12])};
+        }
+    }
+    return {-1, -1};
+}
+
+TEST_F(HelperHandle, AnIdleHelpersQueuesHoldNoneOfAnotherProcesssEchoes) {
+    EXPECT_EQ(echo(icmp, handle, addr("LAB_TARGET_ADDR"), pattern(32)).count, 1u);
+    EXPECT_EQ(echo(icmp, handle, address("LAB_TARGET6_ADDR"), pattern(32)).count, 1u);
+    // Its raw sockets are descriptors 3 and 4.
+    char link4[64] = {}, link6[64] = {};
+    const std::string fds = "/proc/" + std::to_string(helper) + "/fd/";
+    ASSERT_GT(readlink((fds + "3").c_str(), link4, sizeof link4 - 1), 0);
+    ASSERT_GT(readlink((fds + "4").c_str(), link6, sizeof link6 - 1), 0);
+    const auto before4 = rawQueue(link4, "raw"), before6 = rawQueue(link6, "raw6");
+    ASSERT_EQ(before4.first, 0);
+    ASSERT_EQ(before6.first, 0);
+    // The system's ping, bounded in count and time, over loopback.
+    ASSERT_EQ(std::system("ping -f -q -c 5000 -w 30 127.0.0.1 >/dev/null 2>&1"), 0);
+    ASSERT_EQ(std::system("ping -6 -f -q -c 5000 -w 30 ::1 >/dev/null 2>&1"), 0);
+    const auto after4 = rawQueue(link4, "raw"), after6 = rawQueue(link6, "raw6");
+    EXPECT_EQ(after4.first, 0) << "bytes queued";
+    EXPECT_EQ(after4.second, before4.second) << "drops";
+    EXPECT_EQ(after6.first, 0) << "bytes queued";
+    EXPECT_EQ(after6.second, before6.second) << "drops";
+    // And the next answer is its own.
+    const auto next = echo(icmp, handle, addr("LAB_TARGET_ADDR"), pattern(32));
+    ASSERT_EQ(next.count, 1u);
+    EXPECT_EQ(next.source(), env("LAB_TARGET_ADDR"));
+    EXPECT_EQ(next.data, pattern(32));
 }
 
 TEST(Helper, ItsSeccompFilterKillsWhatItDoesNotMake) {

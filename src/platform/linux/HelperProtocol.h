@@ -58,7 +58,7 @@ enum ExitStatus : int {
     kOversizedFrame = 69,
     kOutputClosed = 70,
     kInternalError = 71,
-    kNoSandbox = 72,        // the kernel would not take its seccomp filter
+    kNoSandbox = 72,        // the kernel would not take its socket or seccomp filters
 };
 
 struct Request {
