@@ -8,6 +8,12 @@
 
 #include <initializer_list>
 
+#if defined(__SANITIZE_ADDRESS__)
+// The leak check at exit clones a tracer, which the filter forbids: off in
+// every process that enters it.
+extern "C" int __lsan_is_turned_off() { return 1; }
+#endif
+
 namespace ps::helper {
 namespace {
 
@@ -66,8 +72,7 @@ bool enterSandbox(const Sockets& sockets, int routes) {
     f.allow(SCMP_SYS(restart_syscall));
 #if defined(__SANITIZE_ADDRESS__)
     // The sanitizers' runtime: its allocator gives memory back with madvise,
-    // and its reports go to standard error. Its leak check at exit, which
-    // would clone and trace the process, is turned off in main instead.
+    // and its reports go to standard error. Its leak check at exit is off.
     f.allow(SCMP_SYS(madvise));
     f.allowOn(SCMP_SYS(write), STDERR_FILENO);
 #endif

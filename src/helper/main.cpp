@@ -14,11 +14,6 @@
 
 #include <string>
 
-#if defined(__SANITIZE_ADDRESS__)
-// The leak check at exit clones a tracer, which the seccomp filter forbids.
-extern "C" int __lsan_is_turned_off() { return 1; }
-#endif
-
 int main(int argc, char**) {
     using namespace ps::helper;
     // Before anything else: while the capability is still held, nobody of

@@ -368,6 +368,11 @@ TEST_F(HelperHandle, AnIdleHelpersQueuesHoldNoneOfAnotherProcesssEchoes) {
 
 TEST(Helper, ItsSeccompFilterKillsWhatItDoesNotMake) {
     PS_REQUIRE_LAB();
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr bool kSanitized = true;
+#else
+    constexpr bool kSanitized = false;
+#endif
     struct Case {
         const char* call;
         bool allowed;
@@ -382,7 +387,7 @@ TEST(Helper, ItsSeccompFilterKillsWhatItDoesNotMake) {
         {"socket filter detached", false},
         {"socket", false},
         {"open", false},
-        {"write to standard error", false},
+        {"write to standard error", kSanitized},  // the sanitizers' reports go there
         {"exec", false},
         {"executable memory", false},
     };
