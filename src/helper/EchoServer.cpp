@@ -35,7 +35,8 @@ Answer failed(Reason why) { return Answer{Kind::Failed, why, {}}; }
 }  // namespace
 
 EchoServer::EchoServer(Sockets sockets, LocalNetworks& networks, int in, int out)
-    : sockets_(sockets), networks_(networks), in_(in), out_(out), identifier_(randomWord()), sequence_(randomWord()), packet_(65536) {}
+    : sockets_(sockets), networks_(networks), in_(in), out_(out), identifier_(randomWord()), sequence_(randomWord()),
+      requestSpin_(kRequestSpinNs), packet_(65536) {}
 
 EchoServer::Take EchoServer::readInput(bool wait) {
     // Read into a buffer of a size the compiler sees: the fortified read and
@@ -70,10 +71,16 @@ EchoServer::Take EchoServer::readInput(bool wait) {
 }
 
 EchoServer::Take EchoServer::awaitInput() {
-    while (icmp::clockNs(CLOCK_MONOTONIC) < spinUntilNs_) {
-        const Take t = readInput(false);
-        if (t != Take::Nothing) return t;
-        icmp::spinPause();
+    if (spinUntilNs_ != 0) {
+        while (icmp::clockNs(CLOCK_MONOTONIC) < spinUntilNs_) {
+            const Take t = readInput(false);
+            if (t != Take::Nothing) {
+                requestSpin_.won();
+                return t;
+            }
+            icmp::spinPause();
+        }
+        requestSpin_.ranOut();
     }
     return readInput(true);
 }
@@ -125,8 +132,8 @@ Answer EchoServer::serve(const Request& r) {
         socketTtl = ttl;
     }
 
-    // Whatever is queued answers an earlier request, or somebody else's:
-    // out of the way, so that a flood cannot leave no room for our answer.
+    // Whatever is queued answers an earlier request: out of the way, so
+    // that late answers cannot leave no room for this one's.
     for (int i = 0; i < 1024; ++i) {
         if (recv(fd, packet_.data(), packet_.size(), MSG_DONTWAIT) < 0) break;
     }
@@ -181,7 +188,8 @@ int EchoServer::run() {
         a.tag = d.tag;
         if (ended_) return kEndOfInput;
         if (!writeAll(encodeAnswer(a))) return kOutputClosed;
-        spinUntilNs_ = icmp::clockNs(CLOCK_MONOTONIC) + kRequestSpinNs;
+        const std::int64_t spinNs = requestSpin_.next();
+        spinUntilNs_ = spinNs > 0 ? icmp::clockNs(CLOCK_MONOTONIC) + spinNs : 0;
     }
 }
 

@@ -6,6 +6,7 @@
 #include "helper/HelperStart.h"
 #include "helper/LocalNetworks.h"
 #include "platform/linux/HelperProtocol.h"
+#include "platform/linux/SpinWait.h"
 
 #include <array>
 #include <cstdint>
@@ -48,6 +49,7 @@ private:
     std::uint16_t sequence_;
     std::int64_t lastRemoteSendNs_ = 0;
     std::int64_t spinUntilNs_ = 0;  // after an answer, the next request is looked for awake until then
+    icmp::SpinBudget requestSpin_;
     int ttl4_ = -1;  // the sockets' time to live and hop limit, set only when they change
     int ttl6_ = -1;
     std::vector<std::uint8_t> packet_;

@@ -108,7 +108,7 @@ std::unique_ptr<IcmpHelperClient> IcmpHelperClient::start(const std::string& pat
     const auto newline = [](const std::vector<std::uint8_t>& in) {
         return std::find(in.begin(), in.end(), '\n') != in.end() || in.size() > helper::kMaxStartLine;
     };
-    if (client->readUntil(icmp::clockNs(CLOCK_MONOTONIC) + kStartWaitNs, 0, newline) != Read::Done) return nullptr;
+    if (client->readUntil(icmp::clockNs(CLOCK_MONOTONIC) + kStartWaitNs, nullptr, newline) != Read::Done) return nullptr;
     const auto end = std::find(client->input_.begin(), client->input_.end(), '\n');
     const std::string line(client->input_.begin(), end);
     if (end == client->input_.end() || line.rfind(helper::kReadyLine, 0) != 0 ||
@@ -119,23 +119,32 @@ std::unique_ptr<IcmpHelperClient> IcmpHelperClient::start(const std::string& pat
 }
 
 IcmpHelperClient::IcmpHelperClient(int fd, int answers, pid_t pid, int pidfd, EventWait* waits)
-    : fd_(fd), answers_(answers), pid_(pid), pidfd_(pidfd), waits_(waits) {}
+    : fd_(fd), answers_(answers), pid_(pid), pidfd_(pidfd), waits_(waits), answerSpin_(kAnswerSpinNs) {}
 
 IcmpHelperClient::~IcmpHelperClient() {
     if (pid_ > 0) finish();
 }
 
 template <class Complete>
-IcmpHelperClient::Read IcmpHelperClient::readUntil(std::int64_t deadlineNs, std::int64_t spinNs, Complete complete) {
+IcmpHelperClient::Read IcmpHelperClient::readUntil(std::int64_t deadlineNs, icmp::SpinBudget* spin, Complete complete) {
     std::uint8_t buf[4096];
     bool quick = true;
+    const std::int64_t spinNs = spin ? spin->next() : 0;
     const std::int64_t spinUntilNs = spinNs > 0 ? icmp::clockNs(CLOCK_MONOTONIC) + spinNs : 0;
+    bool spinOver = spinNs == 0;
     for (;;) {
-        if (complete(input_)) return Read::Done;
+        if (complete(input_)) {
+            if (!spinOver) spin->won();
+            return Read::Done;
+        }
         const std::int64_t now = icmp::clockNs(CLOCK_MONOTONIC);
         const std::int64_t left = deadlineNs - now;
         if (left <= 0) return Read::TimedOut;
         const bool spinning = now < spinUntilNs;
+        if (!spinning && !spinOver) {
+            spinOver = true;
+            spin->ranOut();
+        }
         pollfd p{answers_, POLLIN, 0};
         // An answer that was not there within the spin may still come soon:
         // a short wait here rather than hand every one to the event loop,
@@ -198,7 +207,7 @@ std::optional<EchoAnswer> IcmpHelperClient::echo(const Address& destination, std
         d = helper::decodeAnswer(in);
         return d.status != helper::Decode::NeedMore;
     };
-    switch (readUntil(deadlineNs, kAnswerSpinNs, whole)) {
+    switch (readUntil(deadlineNs, &answerSpin_, whole)) {
     case Read::Done: break;
     case Read::Abandoned:
         // The helper still waits for this request: its late answer must

@@ -5,6 +5,7 @@
 // wait for it goes through the EventWait, so the window answers meanwhile.
 #include "platform/Address.h"
 #include "platform/EchoAnswer.h"
+#include "platform/linux/SpinWait.h"
 
 #include <QByteArray>
 #include <sys/types.h>
@@ -43,9 +44,9 @@ private:
     IcmpHelperClient(int fd, int answers, pid_t pid, int pidfd, EventWait* waits);
     enum class Read { Done, TimedOut, Abandoned, Broken };
     // Reads into the input until `complete` holds or `deadlineNs` passed;
-    // for the first `spinNs` without sleeping.
+    // first without sleeping for as long as `spin` (when given) allows.
     template <class Complete>
-    Read readUntil(std::int64_t deadlineNs, std::int64_t spinNs, Complete complete);
+    Read readUntil(std::int64_t deadlineNs, icmp::SpinBudget* spin, Complete complete);
     void endConnection();
     // True when the helper's output has bytes while no request is out, or
     // has ended.
@@ -60,6 +61,7 @@ private:
     pid_t pid_;
     int pidfd_;
     EventWait* waits_;
+    icmp::SpinBudget answerSpin_;
     bool broken_ = false;  // died, or spoke out of turn
     bool ended_ = false;   // our side is closed
     bool reaped_ = false;
