@@ -18,10 +18,10 @@ TEST(SpinBudget, SpinsThatRunOutAreTriedLessAndLessUntilOneWins) {
     SpinBudget b(100'000);
     EXPECT_EQ(b.next(), 100'000);
     b.ranOut();
-    EXPECT_EQ(skipped(b, 8), 8);
+    EXPECT_EQ(skipped(b, 32), 32);
     EXPECT_EQ(b.next(), 100'000);  // tried again
     b.ranOut();
-    EXPECT_EQ(skipped(b, 16), 16);
+    EXPECT_EQ(skipped(b, 64), 64);
     EXPECT_EQ(b.next(), 100'000);
     for (int i = 0; i < 20; ++i) {
         b.ranOut();
@@ -31,7 +31,7 @@ TEST(SpinBudget, SpinsThatRunOutAreTriedLessAndLessUntilOneWins) {
     EXPECT_EQ(skipped(b, 1025), 1024) << "never more than 1024 waits without a try";
     b.won();
     b.ranOut();
-    EXPECT_EQ(skipped(b, 9), 8) << "a win starts the count again";
+    EXPECT_EQ(skipped(b, 33), 32) << "a win starts the count again";
 }
 
 }  // namespace

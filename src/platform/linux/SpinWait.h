@@ -7,6 +7,8 @@
 // one core, or beside a busy one, each side would spin out its budget while
 // the other waits for the processor. So a spin that runs out is not tried
 // again for a while. No Qt: the helper shares it.
+#include <sched.h>
+
 #include <algorithm>
 #include <cstdint>
 
@@ -25,10 +27,10 @@ inline void spinPause() {
 // How long the next spin may last: its whole budget while spins win, none
 // after one ran out, for a number of waits that doubles with each further
 // spin that runs out (up to kMaxSkips), so that a machine whose cores come
-// free again is noticed.
+// free again is noticed. A process held to one processor never spins.
 class SpinBudget {
 public:
-    explicit SpinBudget(std::int64_t budgetNs) : budgetNs_(budgetNs) {}
+    explicit SpinBudget(std::int64_t budgetNs) : budgetNs_(onOneProcessor() ? 0 : budgetNs) {}
     // The budget of the spin that starts now.
     std::int64_t next() {
         if (skips_ > 0) {
@@ -44,7 +46,12 @@ public:
     }
 
 private:
-    static constexpr int kFirstSkips = 8;
+    static bool onOneProcessor() {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        return sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) <= 1;
+    }
+    static constexpr int kFirstSkips = 32;
     static constexpr int kMaxSkips = 1024;
     std::int64_t budgetNs_;
     int skips_ = 0;
