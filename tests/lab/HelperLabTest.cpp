@@ -126,7 +126,8 @@ TEST(Helper, LocalNetworkRuleFailsClosed) {
         const HelperRun run = runHelper(kHelper, h::encodeRequest(request(c.to.c_str())), {}, false, c.nofile);
         EXPECT_TRUE(run.exited) << c.name << ": signal " << run.status;
         EXPECT_EQ(run.line, "ready ipv4 ipv6") << c.name;
-        ASSERT_EQ(run.answers.size(), 1u) << c.name;
+        EXPECT_EQ(run.answers.size(), 1u) << c.name;
+        if (run.answers.empty()) continue;
         EXPECT_EQ(run.answers[0].kind, c.sent ? h::Kind::Answer : h::Kind::Rejected) << c.name;
         if (!c.sent) {
             EXPECT_EQ(run.answers[0].reason, h::Reason::Address) << c.name;
