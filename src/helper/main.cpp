@@ -1,7 +1,8 @@
 // packetscopia-icmp: sends ICMP echo requests on raw sockets for the
 // program and returns the answers to them. It may hold cap_net_raw, and
-// anyone may start it: it opens its sockets, gives up every privilege and
-// only then reads its input, which it checks against fixed bounds.
+// anyone may start it: it opens its sockets, gives up every privilege,
+// filters its sockets and fences itself in with seccomp, and only then
+// reads its input, which it checks against fixed bounds.
 #include "helper/EchoServer.h"
 #include "helper/HelperStart.h"
 #include "helper/Sandbox.h"
