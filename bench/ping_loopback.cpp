@@ -30,6 +30,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -51,6 +52,16 @@ double cpuSeconds() {
 
 // The processor time of the last bare loop or program run.
 double lastCpuSeconds = 0;
+
+// The processor time of the children that ended and were reaped: the
+// helpers, each ended and reaped when its run closes its handle.
+double childrenCpuSeconds() {
+    rusage r{};
+    getrusage(RUSAGE_CHILDREN, &r);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(r.ru_utime) + seconds(r.ru_stime);
+}
+double lastChildrenCpuSeconds = 0;
 
 // As root, run in a network namespace of our own: a private loopback, and a
 // ping_group_range that lets datagram ICMP sockets open without touching
@@ -137,9 +148,11 @@ struct Program : ps::bench::Program {
         control<QLineEdit>("txtPackets")->setText(QString::number(requests));
         const auto t0 = Clock::now();
         const double c0 = cpuSeconds();
+        const double children0 = childrenCpuSeconds();
         control<QPushButton>("btnExecute")->click();
         const double s = secondsSince(t0);
         lastCpuSeconds = cpuSeconds() - c0;
+        lastChildrenCpuSeconds = childrenCpuSeconds() - children0;
         // The rows of the last frame come at the frame.
         const QAbstractItemModel* list = control<QTreeView>("ListView1")->model();
         QElapsedTimer shown;
@@ -260,12 +273,15 @@ int main(int argc, char** argv) {
     const int n = counts[0];
     program.throughHelper(true);
     program.ping(100);
-    std::vector<double> helper, datagram;
+    std::vector<double> helper, datagram, helperCpu, helperSideCpu, datagramCpu;
     for (int round = 0; round < 5; ++round) {
         program.throughHelper(false);
         datagram.push_back(program.ping(n) / n);
+        datagramCpu.push_back(lastCpuSeconds / n);
         program.throughHelper(true);
         helper.push_back(program.ping(n) / n);
+        helperCpu.push_back(lastCpuSeconds / n);
+        helperSideCpu.push_back(lastChildrenCpuSeconds / n);
     }
     program.throughHelper(false);
     const auto median = [](std::vector<double> v) {
@@ -275,6 +291,10 @@ int main(int argc, char** argv) {
     std::printf("%6d requests, median of 5: helper %8.2f us/request, datagram %8.2f us/request, "
                 "helper/datagram %5.2f\n",
                 n, median(helper) * 1e6, median(datagram) * 1e6, median(helper) / median(datagram));
+    std::printf("%6d requests, median of 5, processor time: helper case %8.2f us/request (program %.2f + helper "
+                "%.2f), datagram %8.2f us/request\n",
+                n, (median(helperCpu) + median(helperSideCpu)) * 1e6, median(helperCpu) * 1e6,
+                median(helperSideCpu) * 1e6, median(datagramCpu) * 1e6);
 
     // Every run opens a handle, which starts a helper, and ends it at its close.
     std::vector<double> starts;

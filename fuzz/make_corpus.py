@@ -105,14 +105,14 @@ SEEDS = {
 
 
 # helper_request_fuzz: the helper's request frames (see HelperProtocol.h).
-def frame(addr="127.0.0.1", ttl=64, timeout=2700, payload=PAYLOAD, family=4, version=1, reserved=0, scope=0,
-          declared=None):
+def frame(addr="127.0.0.1", ttl=64, timeout=2700, payload=PAYLOAD, family=4, version=2, reserved=0, scope=0,
+          declared=None, tag=1):
     if family == 6:
         a = socket.inet_pton(socket.AF_INET6, addr)
     else:
         a = ip(addr) + bytes(12)
     length = len(payload) if declared is None else declared
-    return struct.pack("!BBBBHH", version, family, ttl, reserved, timeout, length) + a + struct.pack("!I", scope) + payload
+    return struct.pack("!BBBBHH", version, family, ttl, reserved, timeout, length) + a + struct.pack("!II", scope, tag) + payload
 
 
 HELPER_SEEDS = {
@@ -128,11 +128,36 @@ HELPER_SEEDS = {
     "all-zero-address": frame("0.0.0.0"),
     "family-5": frame(family=5),
     "ipv4-with-scope": frame(scope=1),
-    "version-2": frame(version=2),
+    "version-1": frame(version=1),
+    "largest-tag": frame(tag=0xFFFFFFFF),
     "reserved-set": frame(reserved=1),
     "oversized": frame(declared=0xFFFF),
     "truncated": frame()[:30],
     "rejected-then-loopback": frame(ttl=0) + frame(),
+}
+
+# helper_answer_fuzz: the helper's answer frames (see HelperProtocol.h).
+def answer(kind=0, family=4, ttl=61, status=0, rtt=3, reason=0, addr="198.18.4.2", scope=0, tag=1, micros=0,
+           data=PAYLOAD, version=2):
+    if family == 6:
+        a = socket.inet_pton(socket.AF_INET6, addr)
+    elif family == 4:
+        a = ip(addr) + bytes(12)
+    else:
+        a = bytes(16)
+    return struct.pack("!BBBBIIHH", version, kind, family, ttl, status, rtt, len(data), reason) + a \
+        + struct.pack("!III", scope, tag, micros) + data
+
+
+ANSWER_SEEDS = {
+    "reply": answer(),
+    "reply-v6": answer(family=6, addr="2001:db8:4::2", scope=0),
+    "time-exceeded": answer(status=11013, data=b"", addr="198.18.2.1"),
+    "no-answer": answer(kind=1, family=0, ttl=0, rtt=0, addr=None, data=b""),
+    "rejected": answer(kind=2, family=0, ttl=0, rtt=0, reason=2, addr=None, data=b""),
+    "failed": answer(kind=3, family=0, ttl=0, rtt=0, reason=7, addr=None, data=b""),
+    "reason-257": answer(kind=2, family=1, ttl=0, rtt=0, reason=257, data=b"x" * 257),
+    "half": answer()[:40],
 }
 
 if __name__ == "__main__":
@@ -144,4 +169,9 @@ if __name__ == "__main__":
     os.makedirs(helper, exist_ok=True)
     for name, data in HELPER_SEEDS.items():
         with open(os.path.join(helper, name), "wb") as f:
+            f.write(data)
+    answers = os.path.join(HERE, "helper_answer_fuzz")
+    os.makedirs(answers, exist_ok=True)
+    for name, data in ANSWER_SEEDS.items():
+        with open(os.path.join(answers, name), "wb") as f:
             f.write(data)

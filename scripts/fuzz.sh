@@ -11,7 +11,7 @@ CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDeb
     -DPACKETSCOPIA_WERROR=ON >/dev/null || exit 1
 cmake --build "$dir" -j2 || exit 1
 status=0
-for target in icmp_parse_fuzz helper_request_fuzz; do
+for target in icmp_parse_fuzz helper_request_fuzz helper_answer_fuzz; do
     corpus="$dir/corpus/$target"
     mkdir -p "$corpus"
     # Seeds: fuzz/corpus/<target>/ where targets have folders of their own,

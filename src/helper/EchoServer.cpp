@@ -6,7 +6,6 @@
 #include "platform/linux/SpinWait.h"
 
 #include <arpa/inet.h>
-#include <ifaddrs.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/random.h>
@@ -35,55 +34,21 @@ Answer failed(Reason why) { return Answer{Kind::Failed, why, {}}; }
 
 }  // namespace
 
-namespace {
-// The subnet-router anycast address of one of this host's IPv6 prefixes:
-// the network address of IPv6.
-bool isLocalIPv6Network(const Address& a, ifaddrs* list) {
-    for (ifaddrs* i = list; i; i = i->ifa_next) {
-        if (!i->ifa_addr || !i->ifa_netmask || i->ifa_addr->sa_family != AF_INET6) continue;
-        const auto* addr = reinterpret_cast<const sockaddr_in6*>(i->ifa_addr)->sin6_addr.s6_addr;
-        const auto* mask = reinterpret_cast<const sockaddr_in6*>(i->ifa_netmask)->sin6_addr.s6_addr;
-        if (mask[15] == 0xff && mask[14] >= 0xfe) continue;  // /127 and /128 have none
-        bool same = true;
-        for (int k = 0; k < 16 && same; ++k) same = a.bytes()[k] == (addr[k] & mask[k]);
-        if (same) return true;
-    }
-    return false;
-}
-}  // namespace
-
-bool isLocalNetworkOrBroadcast(const Address& a) {
-    if (!a.isV4() && !a.isV6()) return false;
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0) return false;
-    if (a.isV6()) {
-        const bool found = isLocalIPv6Network(a, list);
-        freeifaddrs(list);
-        return found;
-    }
-    bool found = false;
-    const std::uint32_t dest = ntohl(a.v4());
-    for (ifaddrs* i = list; i && !found; i = i->ifa_next) {
-        if (!i->ifa_addr || !i->ifa_netmask || i->ifa_addr->sa_family != AF_INET) continue;
-        const std::uint32_t addr = ntohl(reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr);
-        const std::uint32_t mask = ntohl(reinterpret_cast<sockaddr_in*>(i->ifa_netmask)->sin_addr.s_addr);
-        if (mask == 0 || ~mask <= 1) continue;  // /31 and /32 have no such addresses
-        const std::uint32_t net = addr & mask;
-        found = dest == net || dest == (net | ~mask);
-    }
-    freeifaddrs(list);
-    return found;
-}
-
-EchoServer::EchoServer(Sockets sockets, int in, int out)
-    : sockets_(sockets), in_(in), out_(out), identifier_(randomWord()), sequence_(randomWord()), packet_(65536) {}
+EchoServer::EchoServer(Sockets sockets, LocalNetworks& networks, int in, int out)
+    : sockets_(sockets), networks_(networks), in_(in), out_(out), identifier_(randomWord()), sequence_(randomWord()),
+      requestSpin_(kRequestSpinNs), packet_(65536) {}
 
 EchoServer::Take EchoServer::readInput(bool wait) {
-    if (have_ >= kInputRoom) return Take::Some;
+    // Read into a buffer of a size the compiler sees: the fortified read and
+    // receive check the length against it, so that a count gone wrong ends
+    // the helper rather than writing past the input.
+    std::uint8_t chunk[kInputRoom];
+    const std::size_t room = kInputRoom - have_;
+    if (room == 0) return Take::Some;
     for (;;) {
         ssize_t n;
         if (inSocket_) {
-            n = recv(in_, input_.data() + have_, kInputRoom - have_, wait ? 0 : MSG_DONTWAIT);
+            n = recv(in_, chunk, room, wait ? 0 : MSG_DONTWAIT);
             if (n < 0 && errno == ENOTSOCK) {
                 inSocket_ = false;  // a pipe: looked at with poll first
                 continue;
@@ -91,7 +56,7 @@ EchoServer::Take EchoServer::readInput(bool wait) {
         } else {
             pollfd p{in_, POLLIN, 0};
             if (!wait && poll(&p, 1, 0) <= 0) return Take::Nothing;
-            n = read(in_, input_.data() + have_, kInputRoom - have_);
+            n = read(in_, chunk, room);
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && !wait && (errno == EAGAIN || errno == EWOULDBLOCK)) return Take::Nothing;
@@ -99,16 +64,23 @@ EchoServer::Take EchoServer::readInput(bool wait) {
             ended_ = true;
             return Take::Ended;
         }
+        std::memcpy(input_.data() + have_, chunk, std::size_t(n));
         have_ += std::size_t(n);
         return Take::Some;
     }
 }
 
 EchoServer::Take EchoServer::awaitInput() {
-    while (icmp::clockNs(CLOCK_MONOTONIC) < spinUntilNs_) {
-        const Take t = readInput(false);
-        if (t != Take::Nothing) return t;
-        icmp::spinPause();
+    if (spinUntilNs_ != 0) {
+        while (icmp::clockNs(CLOCK_MONOTONIC) < spinUntilNs_) {
+            const Take t = readInput(false);
+            if (t != Take::Nothing) {
+                requestSpin_.won();
+                return t;
+            }
+            icmp::spinPause();
+        }
+        requestSpin_.ranOut();
     }
     return readInput(true);
 }
@@ -147,7 +119,7 @@ Answer EchoServer::serve(const Request& r) {
     const int fd = v6 ? sockets_.v6 : r.destination.isV4() ? sockets_.v4 : -1;
     if (fd < 0) return failed(Reason::Unsupported);
     const bool remote = !isLoopback(r.destination);
-    if (remote && isLocalNetworkOrBroadcast(r.destination)) return Answer{Kind::Rejected, Reason::Address, {}};
+    if (remote && networks_.refuses(r.destination)) return Answer{Kind::Rejected, Reason::Address, {}};
     if (remote && lastRemoteSendNs_ != 0) {
         if (waitFor(-1, lastRemoteSendNs_ + kMinRemoteGapNs) == Wait::Ended) return {};
     }
@@ -160,8 +132,8 @@ Answer EchoServer::serve(const Request& r) {
         socketTtl = ttl;
     }
 
-    // Whatever is queued answers an earlier request, or somebody else's:
-    // out of the way, so that a flood cannot leave no room for our answer.
+    // Whatever is queued answers an earlier request: out of the way, so
+    // that late answers cannot leave no room for this one's.
     for (int i = 0; i < 1024; ++i) {
         if (recv(fd, packet_.data(), packet_.size(), MSG_DONTWAIT) < 0) break;
     }
@@ -212,10 +184,12 @@ int EchoServer::run() {
         }
         std::memmove(input_.data(), input_.data() + d.size, have_ - d.size);
         have_ -= d.size;
-        const Answer a = d.status == Decode::Accepted ? serve(d.request) : Answer{Kind::Rejected, d.reason, {}};
+        Answer a = d.status == Decode::Accepted ? serve(d.request) : Answer{Kind::Rejected, d.reason, {}};
+        a.tag = d.tag;
         if (ended_) return kEndOfInput;
         if (!writeAll(encodeAnswer(a))) return kOutputClosed;
-        spinUntilNs_ = icmp::clockNs(CLOCK_MONOTONIC) + kRequestSpinNs;
+        const std::int64_t spinNs = requestSpin_.next();
+        spinUntilNs_ = spinNs > 0 ? icmp::clockNs(CLOCK_MONOTONIC) + spinNs : 0;
     }
 }
 

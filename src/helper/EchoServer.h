@@ -4,7 +4,9 @@
 // outstanding request ever leaves it: a raw socket sees every ICMP packet
 // of the host, and nothing else of them is written anywhere.
 #include "helper/HelperStart.h"
+#include "helper/LocalNetworks.h"
 #include "platform/linux/HelperProtocol.h"
+#include "platform/linux/SpinWait.h"
 
 #include <array>
 #include <cstdint>
@@ -14,9 +16,11 @@ namespace ps::helper {
 
 class EchoServer {
 public:
-    EchoServer(Sockets sockets, int in, int out);
+    EchoServer(Sockets sockets, LocalNetworks& networks, int in, int out);
     // The exit status: kEndOfInput, or why it had to end.
     int run();
+    // The echo requests' identifier, chosen at random.
+    std::uint16_t identifier() const { return identifier_; }
 
 private:
     enum class Wait { Readable, TimedOut, Ended };
@@ -35,6 +39,7 @@ private:
     bool writeAll(const std::vector<std::uint8_t>& bytes);
 
     Sockets sockets_;
+    LocalNetworks& networks_;
     int in_, out_;
     std::array<std::uint8_t, kInputRoom> input_;
     std::size_t have_ = 0;  // bytes of input_ taken
@@ -44,14 +49,10 @@ private:
     std::uint16_t sequence_;
     std::int64_t lastRemoteSendNs_ = 0;
     std::int64_t spinUntilNs_ = 0;  // after an answer, the next request is looked for awake until then
+    icmp::SpinBudget requestSpin_;
     int ttl4_ = -1;  // the sockets' time to live and hop limit, set only when they change
     int ttl6_ = -1;
     std::vector<std::uint8_t> packet_;
 };
-
-// True when `a` is the network or the broadcast address of one of this
-// host's IPv4 networks, or the subnet-router anycast address of one of its
-// IPv6 prefixes.
-bool isLocalNetworkOrBroadcast(const Address& a);
 
 }  // namespace ps::helper

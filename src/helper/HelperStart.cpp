@@ -36,9 +36,6 @@ void dropPrivileges() {
     __user_cap_data_struct none[2] = {};
     if (syscall(SYS_capset, &header, none) != 0) _exit(kPrivilegeLeft);
     if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) _exit(kPrivilegeLeft);
-    // A capability-raised start already made us undumpable; say so for
-    // every other start too, so that nobody may attach and take the socket.
-    if (prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) != 0) _exit(kPrivilegeLeft);
 
     __user_cap_data_struct left[2] = {};
     header = {_LINUX_CAPABILITY_VERSION_3, 0};

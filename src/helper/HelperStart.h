@@ -15,9 +15,8 @@ void checkDescriptors();
 // Opens one raw socket per family, as far as the process may.
 Sockets openSockets();
 // Gives up every capability (effective, permitted, inheritable, ambient and
-// the bounding set as far as allowed), sets no_new_privs and keeps the
-// process from being dumped; exits with kPrivilegeLeft when a capability
-// is still there afterwards.
+// the bounding set as far as allowed) and sets no_new_privs; exits with
+// kPrivilegeLeft when a capability is still there afterwards.
 void dropPrivileges();
 
 }  // namespace ps::helper

@@ -22,6 +22,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 namespace ps::lab {
@@ -88,12 +89,63 @@ TEST(Helper, RequestOutsideTheBoundsGetsAnErrorAnswerAndNothingIsSent) {
     }
 }
 
+TEST(Helper, LocalNetworkRuleFailsClosed) {
+    PS_REQUIRE_LAB();
+    // An address of the client's own with a broadcast address that is not
+    // its network's last one; taken away again at the end.
+    const std::string add = "ip addr add 198.18.78.1/24 brd 198.18.78.127 dev eth0";
+    ASSERT_EQ(std::system(add.c_str()), 0);
+    struct Remove {
+        ~Remove() {
+            if (std::system("ip addr del 198.18.78.1/24 dev eth0") != 0) ADD_FAILURE() << "address left";
+        }
+    } remove;
+    // Descriptors 0-2 and the two raw sockets take 5: the routing socket
+    // the helper asks about its networks through needs a sixth.
+    constexpr int kNoRoutes = 5, kAll = 6;
+    struct Case {
+        const char* name;
+        int nofile;
+        std::string to;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"the client's network, no routing socket", kNoRoutes, "198.18.1.0", false},
+        {"the client's broadcast, no routing socket", kNoRoutes, "198.18.1.255", false},
+        {"the client's IPv6 prefix, no routing socket", kNoRoutes, "2001:db8:1::", false},
+        {"any other host, no routing socket", kNoRoutes, env("LAB_TARGET_ADDR"), false},
+        {"configured broadcast", kAll, "198.18.78.127", false},
+        {"configured broadcast, no routing socket", kNoRoutes, "198.18.78.127", false},
+        {"computed broadcast beside a configured one", kAll, "198.18.78.255", false},
+        {"the client's network", kAll, "198.18.1.0", false},
+        {"a host of the lab", kAll, env("LAB_TARGET_ADDR"), true},
+        {"an IPv6 host of the lab", kAll, env("LAB_TARGET6_ADDR"), true},
+    };
+    for (const Case& c : cases) {
+        const long before = outEchos();
+        const HelperRun run = runHelper(kHelper, h::encodeRequest(request(c.to.c_str())), {}, false, c.nofile);
+        EXPECT_TRUE(run.exited) << c.name << ": signal " << run.status;
+        EXPECT_EQ(run.line, "ready ipv4 ipv6") << c.name;
+        EXPECT_EQ(run.answers.size(), 1u) << c.name;
+        if (run.answers.empty()) continue;
+        EXPECT_EQ(run.answers[0].kind, c.sent ? h::Kind::Answer : h::Kind::Rejected) << c.name;
+        if (!c.sent) {
+            EXPECT_EQ(run.answers[0].reason, h::Reason::Address) << c.name;
+        }
+        EXPECT_EQ(outEchos() - before, c.sent ? 1 : 0) << c.name;
+    }
+    // Loopback needs no question: served under the lowest limit too.
+    const HelperRun loop = runHelper(kHelper, h::encodeRequest(request("127.0.0.1")), {}, false, kNoRoutes);
+    ASSERT_EQ(loop.answers.size(), 1u);
+    EXPECT_EQ(loop.answers[0].kind, h::Kind::Answer);
+}
+
 TEST(Helper, InputThatIsNoRequestEndsItWithAClearStatus) {
     PS_REQUIRE_LAB();
     auto good = h::encodeRequest(request("127.0.0.1"));
     auto rejected = h::encodeRequest(request("127.0.0.1", 0));
     auto version = rejected;
-    version[0] = 2;
+    version[0] = 1;
     auto oversized = rejected;
     oversized[6] = 0xff;
     auto thenJunk = rejected;
@@ -108,7 +160,7 @@ TEST(Helper, InputThatIsNoRequestEndsItWithAClearStatus) {
     };
     const Case cases[] = {
         {"no input", {}, h::kEndOfInput, 0},
-        {"another version", version, h::kMalformedFrame, 0},
+        {"the version before", version, h::kMalformedFrame, 0},
         {"a frame larger than any request", oversized, h::kOversizedFrame, 0},
         {"half a frame, then the end", std::vector<std::uint8_t>(good.begin(), good.begin() + 30), h::kMalformedFrame,
          0},
@@ -245,6 +297,110 @@ TEST_F(HelperHandle, AnIdleHelperSleepsAndEndsWhenTheProgramCloses) {
     pollfd p{pidfd, POLLIN, 0};
     EXPECT_EQ(poll(&p, 1, 2000), 1) << "the helper outlived its input";
     close(pidfd);
+}
+
+// One line of /proc/<pid>/status, its value alone.
+std::string statusLine(pid_t pid, const std::string& name) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(f, line);) {
+        if (line.rfind(name + ":", 0) == 0) return line.substr(line.find_first_not_of(" \t", name.size() + 1));
+    }
+    return {};
+}
+
+TEST_F(HelperHandle, ServesInsideItsSeccompFilter) {
+    EXPECT_EQ(statusLine(helper, "Seccomp"), "2");
+    EXPECT_EQ(statusLine(helper, "NoNewPrivs"), "1");
+    // Each kind of request it serves, in the filter: a reply, a hop's error,
+    // a rejected address and the local networks asked over its socket.
+    EXPECT_EQ(echo(icmp, handle, addr("LAB_TARGET_ADDR"), pattern(32)).count, 1u);
+    EXPECT_EQ(echo(icmp, handle, addr("LAB_TARGET_ADDR"), pattern(32), 1).status(), 11013);
+    EXPECT_EQ(echo(icmp, handle, address("LAB_TARGET6_ADDR"), pattern(32), 2).count, 1u);
+    EXPECT_EQ(echo(icmp, handle, addr("LAB_SILENT_ADDR"), pattern(32), 64, 100).count, 0u);
+    EXPECT_EQ(echo(icmp, handle, inet_addr("198.18.1.255"), pattern(32)).count, 0u);
+    EXPECT_EQ(echo(icmp, handle, inet_addr("127.0.0.1"), pattern(32)).count, 1u);
+    EXPECT_EQ(statusLine(helper, "Seccomp"), "2");
+    EXPECT_NE(icmp.close(handle), 0) << "the helper died in its filter";
+}
+
+// The receive queue and drops of the raw socket whose inode `link` names
+// ("socket:[N]"), from /proc/net/raw or raw6; -1 each when not found.
+std::pair<long, long> rawQueue(const std::string& link, const char* table) {
+    const std::string inode = link.substr(link.find('[') + 1, link.find(']') - link.find('[') - 1);
+    std::ifstream f(std::string("/proc/net/") + table);
+    std::string line;
+    std::getline(f, line);
+    while (std::getline(f, line)) {
+        std::istringstream in(line);
+        std::vector<std::string> cells;
+        for (std::string cell; in >> cell;) cells.push_back(cell);
+        if (cells.size() >= 13 && cells[9] == inode) {
+            return {std::stol(cells[4].substr(cells[4].find(':') + 1), nullptr, 16), std::stol(cells[12])};
+        }
+    }
+    return {-1, -1};
+}
+
+TEST_F(HelperHandle, AnIdleHelpersQueuesHoldNoneOfAnotherProcesssEchoes) {
+    EXPECT_EQ(echo(icmp, handle, addr("LAB_TARGET_ADDR"), pattern(32)).count, 1u);
+    EXPECT_EQ(echo(icmp, handle, address("LAB_TARGET6_ADDR"), pattern(32)).count, 1u);
+    // Its raw sockets are descriptors 3 and 4.
+    char link4[64] = {}, link6[64] = {};
+    const std::string fds = "/proc/" + std::to_string(helper) + "/fd/";
+    ASSERT_GT(readlink((fds + "3").c_str(), link4, sizeof link4 - 1), 0);
+    ASSERT_GT(readlink((fds + "4").c_str(), link6, sizeof link6 - 1), 0);
+    const auto before4 = rawQueue(link4, "raw"), before6 = rawQueue(link6, "raw6");
+    ASSERT_EQ(before4.first, 0);
+    ASSERT_EQ(before6.first, 0);
+    // The system's ping, bounded in count and time, over loopback.
+    ASSERT_EQ(std::system("ping -f -q -c 5000 -w 30 127.0.0.1 >/dev/null 2>&1"), 0);
+    ASSERT_EQ(std::system("ping -6 -f -q -c 5000 -w 30 ::1 >/dev/null 2>&1"), 0);
+    const auto after4 = rawQueue(link4, "raw"), after6 = rawQueue(link6, "raw6");
+    EXPECT_EQ(after4.first, 0) << "bytes queued";
+    EXPECT_EQ(after4.second, before4.second) << "drops";
+    EXPECT_EQ(after6.first, 0) << "bytes queued";
+    EXPECT_EQ(after6.second, before6.second) << "drops";
+    // And the next answer is its own.
+    const auto next = echo(icmp, handle, addr("LAB_TARGET_ADDR"), pattern(32));
+    ASSERT_EQ(next.count, 1u);
+    EXPECT_EQ(next.source(), env("LAB_TARGET_ADDR"));
+    EXPECT_EQ(next.data, pattern(32));
+}
+
+TEST(Helper, ItsSeccompFilterKillsWhatItDoesNotMake) {
+    PS_REQUIRE_LAB();
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr bool kSanitized = true;
+#else
+    constexpr bool kSanitized = false;
+#endif
+    struct Case {
+        const char* call;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"ttl", true},
+        {"hops", true},
+        {"local networks", true},
+        {"ttl on the IPv6 socket", false},
+        {"header included", false},
+        {"ICMP filter cleared", false},
+        {"socket filter detached", false},
+        {"socket", false},
+        {"open", false},
+        {"write to standard error", kSanitized},  // the sanitizers' reports go there
+        {"exec", false},
+        {"executable memory", false},
+    };
+    for (const Case& c : cases) {
+        const HelperRun run = runHelper(PS_SANDBOX_PROBE, {}, {c.call});
+        if (c.allowed) {
+            EXPECT_TRUE(run.exited && run.status == 0) << c.call << ": " << run.exited << " " << run.status;
+        } else {
+            EXPECT_FALSE(run.exited) << c.call << ": exited with " << run.status;
+            EXPECT_EQ(run.status, SIGSYS) << c.call;
+        }
+    }
 }
 
 TEST_F(HelperHandle, NeitherSideStaysAwakeForAnAnswerLongInComing) {

@@ -51,10 +51,11 @@ struct HelperRun {
     double elapsedMs = 0;
 };
 
-// Runs `path` with `input`; `closedStdin` starts it without descriptor 0.
+// Runs `path` with `input`; `closedStdin` starts it without descriptor 0,
+// `nofile` (when not 0) under that limit of open descriptors.
 // Bounded: a helper still running after 15 s is killed.
 inline HelperRun runHelper(const std::string& path, const std::vector<std::uint8_t>& input,
-                           const std::vector<std::string>& args = {}, bool closedStdin = false) {
+                           const std::vector<std::string>& args = {}, bool closedStdin = false, int nofile = 0) {
     signal(SIGPIPE, SIG_IGN);
     HelperRun r;
     int in[2], out[2];
@@ -67,14 +68,17 @@ inline HelperRun runHelper(const std::string& path, const std::vector<std::uint8
         posix_spawn_file_actions_adddup2(&files, in[0], STDIN_FILENO);
     }
     posix_spawn_file_actions_adddup2(&files, out[1], STDOUT_FILENO);
-    std::vector<char*> argv{const_cast<char*>(path.c_str())};
+    const std::string limit = "--nofile=" + std::to_string(nofile);
+    std::vector<char*> argv;
+    if (nofile > 0) argv = {const_cast<char*>("/usr/bin/prlimit"), const_cast<char*>(limit.c_str())};
+    argv.push_back(const_cast<char*>(path.c_str()));
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     char* envp[] = {nullptr};
     timespec t0{}, t1{};
     clock_gettime(CLOCK_MONOTONIC, &t0);
     pid_t pid = -1;
-    const int rc = posix_spawn(&pid, path.c_str(), &files, nullptr, argv.data(), envp);
+    const int rc = posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), envp);
     posix_spawn_file_actions_destroy(&files);
     close(in[0]);
     close(out[1]);

@@ -2,9 +2,9 @@
 # Builds the Debian package from a build folder and checks it as a user's
 # machine gets it: its fields and files, lintian and the desktop validators,
 # and the extracted program starting offscreen until its window is drawn.
-# usage: package_test.sh BUILD_DIR VERSION
+# usage: package_test.sh BUILD_DIR VERSION [hardened]
 set -euo pipefail
-build=$1 version=$2
+build=$1 version=$2 hardened=${3:-}
 # shellcheck source-path=SCRIPTDIR source=../support/drawn_window.sh
 . "$(dirname "$0")/../support/drawn_window.sh"
 tmp=$(mktemp -d)
@@ -94,6 +94,26 @@ grep -q '<project_license>MIT</project_license>' "$tmp/root/usr/share/metainfo/$
     fail "the AppStream record's project_license is not MIT"
 out=$(appstreamcli validate --no-net "$tmp/root/usr/share/metainfo/$id.metainfo.xml" 2>&1) || fail "appstreamcli: $out"
 ! grep -E '^(E|W):' <<<"$out" || fail "appstreamcli: $out"
+
+# Hardening of both binaries, as installed: relocations resolved at start
+# and then read-only, a stack protector and fortified libc calls; lintian
+# (its information tags too) has nothing to say about it.
+if [ "$hardened" = hardened ]; then
+    for bin in usr/bin/packetscopia "${helper#./}"; do
+        f=$tmp/root/$bin
+        dynamic=$(readelf -dW "$f")
+        grep -Eq '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*NOW' <<<"$dynamic" || fail "$bin: no BIND_NOW"
+        grep -q '(FLAGS_1).*PIE' <<<"$dynamic" || fail "$bin: not PIE"
+        readelf -lW "$f" | grep -q GNU_RELRO || fail "$bin: no GNU_RELRO"
+        ! readelf -lW "$f" | grep GNU_STACK | grep -q RWE || fail "$bin: executable stack"
+        symbols=$(readelf --dyn-syms -W "$f")
+        grep -q ' __stack_chk_fail' <<<"$symbols" || fail "$bin: no stack protector"
+        grep -Eq ' __[a-z0-9_]+_chk(@|$)' <<<"$symbols" || fail "$bin: no fortified libc call"
+        echo "hardened: $bin: BIND_NOW, GNU_RELRO, PIE, $(grep -Eo ' __[a-z0-9_]+_chk' <<<"$symbols" | sort -u | tr -d ' ' | grep -v '^__stack_chk$' | tr '\n' ' ')"
+    done
+    lintian --display-info "$deb" >"$tmp/lintian-info.log" 2>&1 || true
+    ! grep hardening- "$tmp/lintian-info.log" || fail "lintian's hardening tags"
+fi
 
 # The extracted program starts: wait until its window is drawn, then end it.
 mkdir -m 700 "$tmp/runtime"

@@ -87,7 +87,7 @@ TEST(HelperProtocol, FramesThatAreNoRequestEndTheHelperOrWaitForMore) {
         {"nothing yet", {}, Decode::NeedMore},
         {"half a header", std::vector<std::uint8_t>(good.begin(), good.begin() + 14), Decode::NeedMore},
         {"header without its payload", std::vector<std::uint8_t>(good.begin(), good.begin() + 40), Decode::NeedMore},
-        {"another version", with(0, 2), Decode::Malformed},
+        {"the version before", with(0, 1), Decode::Malformed},
         {"reserved byte set", with(3, 1), Decode::Malformed},
         {"more payload than any frame", oversized, Decode::Oversized},
         {"unknown family", with(1, 5), Decode::Rejected, Reason::Family},
@@ -116,11 +116,11 @@ TEST(HelperProtocol, AnswersOfEachKindComeBackAsTheyLeft) {
     EchoAnswer echo{11013, v4("198.18.2.1"), 12, 254, {}};
     EchoAnswer reply{0, v6("2001:db8::2"), 3, 61, std::vector<std::uint8_t>(128, 'q')};
     const Answer answers[] = {
-        {Kind::Answer, Reason::None, echo},
-        {Kind::Answer, Reason::None, reply},
-        {Kind::NoAnswer, Reason::None, {}},
-        {Kind::Rejected, Reason::Payload, {}},
-        {Kind::Failed, Reason::SendFailed, {}},
+        {Kind::Answer, Reason::None, echo, 1},
+        {Kind::Answer, Reason::None, reply, 0xfedcba98, 1234},
+        {Kind::NoAnswer, Reason::None, {}, 7},
+        {Kind::Rejected, Reason::Payload, {}, 0xffffffff},
+        {Kind::Failed, Reason::SendFailed, {}, 0},
     };
     for (const Answer& a : answers) {
         const auto bytes = encodeAnswer(a);
@@ -130,9 +130,62 @@ TEST(HelperProtocol, AnswersOfEachKindComeBackAsTheyLeft) {
         EXPECT_EQ(d.answer, a) << int(a.kind);
         EXPECT_EQ(decodeAnswer(Bytes(bytes).first(bytes.size() - 1)).status, Decode::NeedMore) << int(a.kind);
     }
-    auto bad = encodeAnswer(answers[0]);
-    bad[1] = 9;
-    EXPECT_EQ(decodeAnswer(bad).status, Decode::Malformed);
+}
+
+TEST(HelperProtocol, RequestsCarryTheirTagThroughAnErrorAnswerToo) {
+    Request r = request();
+    r.tag = 0x01020304;
+    const DecodedRequest accepted = decodeRequest(encodeRequest(r));
+    EXPECT_EQ(accepted.tag, r.tag);
+    EXPECT_EQ(accepted.request.tag, r.tag);
+    r.ttl = 0;
+    const DecodedRequest rejected = decodeRequest(encodeRequest(r));
+    ASSERT_EQ(rejected.status, Decode::Rejected);
+    EXPECT_EQ(rejected.tag, r.tag);
+}
+
+// The program believes no answer with a field out of its range, nor one
+// with a field set that its kind does not use.
+TEST(HelperProtocol, AnswersWithAFieldOutOfItsRangeAreMalformed) {
+    const Answer reply{Kind::Answer, Reason::None, EchoAnswer{0, v4("198.18.4.2"), 3, 61, {1, 2, 3}}, 5};
+    const Answer none{Kind::NoAnswer, Reason::None, {}, 5};
+    const Answer rejected{Kind::Rejected, Reason::Address, {}, 5};
+    auto with = [](std::vector<std::uint8_t> b, std::size_t at, std::uint8_t value) {
+        b[at] = value;
+        return b;
+    };
+    auto withData = [](const Answer& a) {
+        auto b = encodeAnswer(a);
+        b[13] = 2;
+        b.insert(b.end(), {'x', 'y'});
+        return b;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"version 1", with(encodeAnswer(reply), 0, 1)},
+        {"kind 4", with(encodeAnswer(reply), 1, 4)},
+        {"reason 8", with(encodeAnswer(rejected), 15, 8)},
+        {"reason 257", with(with(encodeAnswer(rejected), 14, 1), 15, 1)},
+        {"a reply with a reason", with(encodeAnswer(reply), 15, 2)},
+        {"no answer with a reason", with(encodeAnswer(none), 15, 1)},
+        {"a rejection without one", with(encodeAnswer(rejected), 15, 0)},
+        {"a reply of family 0", with(encodeAnswer(reply), 2, 0)},
+        {"a reply of family 1", with(encodeAnswer(reply), 2, 1)},
+        {"status 5", with(encodeAnswer(reply), 7, 5)},
+        {"status 11051", with(with(encodeAnswer(reply), 6, 0x2b), 7, 0x2b)},
+        {"no answer with a time to live", with(encodeAnswer(none), 3, 64)},
+        {"no answer with an address", with(encodeAnswer(none), 16, 198)},
+        {"no answer with a round trip", with(encodeAnswer(none), 11, 1)},
+        {"a rejection with data", withData(rejected)},
+        {"a rejection with a family", with(encodeAnswer(rejected), 2, 4)},
+        {"no answer with microseconds", with(encodeAnswer(none), 43, 1)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(decodeAnswer(c.bytes).status, Decode::Malformed) << c.name;
+    EXPECT_EQ(decodeAnswer(encodeAnswer(reply)).status, Decode::Accepted);
+    EXPECT_EQ(decodeAnswer(with(with(encodeAnswer(reply), 6, 0x2b), 7, 0x0d)).answer.echo.status, 11021);
 }
 
 }  // namespace

@@ -108,6 +108,7 @@ DecodedRequest decodeRequest(Bytes in) {
     if (in.size() < kRequestHeader + length) return d;
     d.size = kRequestHeader + length;
     d.status = Decode::Rejected;
+    d.tag = get32(in, 28);
     Request r;
     if (in[1] != kFamily4 && in[1] != kFamily6) {
         d.reason = Reason::Family;
@@ -117,8 +118,10 @@ DecodedRequest decodeRequest(Bytes in) {
         d.reason = Reason::Address;
         return d;
     }
+    d.tag = get32(in, 28);
     r.ttl = in[2];
     r.timeoutMs = get16(in, 4);
+    r.tag = d.tag;
     r.payload.assign(in.begin() + long(kRequestHeader), in.begin() + long(d.size));
     d.reason = checkBounds(r);
     if (d.reason != Reason::None) return d;
@@ -135,6 +138,7 @@ std::vector<std::uint8_t> encodeRequest(const Request& r) {
     out[2] = r.ttl;
     put16(out, 4, r.timeoutMs);
     put16(out, 6, std::uint16_t(length));
+    put32(out, 28, r.tag);
     std::copy_n(r.payload.begin(), length, out.begin() + long(kRequestHeader));
     return out;
 }
@@ -145,7 +149,9 @@ std::vector<std::uint8_t> encodeAnswer(const Answer& a) {
     out[0] = kVersion;
     out[1] = std::uint8_t(a.kind);
     put16(out, 14, std::uint16_t(a.reason));
+    put32(out, 36, a.tag);
     if (a.kind == Kind::Answer) {
+        put32(out, 40, a.roundTripUs);
         writeAddress(out, 2, 16, a.echo.from);
         out[3] = a.echo.ttl;
         put32(out, 4, std::uint32_t(a.echo.status));
@@ -156,28 +162,39 @@ std::vector<std::uint8_t> encodeAnswer(const Answer& a) {
     return out;
 }
 
+bool isEchoStatus(std::int32_t status) { return status == 0 || (status > 11000 && status <= 11050); }
+
 DecodedAnswer decodeAnswer(Bytes in) {
     DecodedAnswer d;
     if (in.size() < kAnswerHeader) return d;
     const std::size_t length = get16(in, 12);
-    if (in[0] != kVersion || in[1] > std::uint8_t(Kind::Failed)) {
+    const std::uint16_t reason = get16(in, 14);
+    if (in[0] != kVersion || in[1] > std::uint8_t(Kind::Failed) || reason > std::uint16_t(kLastReason)) {
         d.status = Decode::Malformed;
         return d;
     }
     if (in.size() < kAnswerHeader + length) return d;
+    d.status = Decode::Malformed;
     Answer& a = d.answer;
     a.kind = Kind(in[1]);
-    a.reason = Reason(get16(in, 14));
+    a.reason = Reason(reason);
+    a.tag = get32(in, 36);
+    // An answer that was sent has no reason; one that was not has nothing but.
+    const bool sent = a.kind == Kind::Answer || a.kind == Kind::NoAnswer;
+    if (sent != (a.reason == Reason::None)) return d;
     if (a.kind == Kind::Answer) {
-        if (!readAddress(in, 2, 16, a.echo.from)) {
-            d.status = Decode::Malformed;
-            return d;
-        }
+        if (!readAddress(in, 2, 16, a.echo.from) || in[2] == 0) return d;
         a.echo.ttl = in[3];
         a.echo.status = std::int32_t(get32(in, 4));
+        if (!isEchoStatus(a.echo.status)) return d;
         a.echo.roundTripMs = get32(in, 8);
+        a.roundTripUs = get32(in, 40);
         a.echo.data.assign(in.begin() + long(kAnswerHeader), in.begin() + long(kAnswerHeader + length));
     }
+    // Whatever this kind leaves unused must be 0: the frame is exactly the
+    // one its answer encodes to.
+    const auto again = encodeAnswer(a);
+    if (again.size() != kAnswerHeader + length || !std::equal(again.begin(), again.end(), in.begin())) return d;
     d.size = kAnswerHeader + length;
     d.status = Decode::Accepted;
     return d;

@@ -4,12 +4,16 @@
 // output. Pure functions, no Qt: the helper, the program and the fuzz target
 // share them. All numbers are big-endian.
 //
-// Request: version 1 | family 4 or 6 | time to live | 0 | time-out ms (16) |
+// Request: version 2 | family 4 or 6 | time to live | 0 | time-out ms (16) |
 //          payload length (16) | address (16 bytes; IPv4 in the first 4, the
-//          rest 0) | scope (32; 0 for IPv4) | payload
-// Answer:  version 1 | kind | family 0, 4 or 6 | time to live | status (32) |
+//          rest 0) | scope (32; 0 for IPv4) | tag (32) | payload
+// Answer:  version 2 | kind | family 0, 4 or 6 | time to live | status (32) |
 //          round trip ms (32) | data length (16) | reason (16) |
-//          address (16 bytes) | scope (32) | echoed data
+//          address (16 bytes) | scope (32) | tag (32) | round trip us (32) |
+//          echoed data
+//
+// An answer carries the tag of its request. Every field the kind does not
+// use is 0; the round trip in microseconds is reserved and 0 for now.
 //
 // Before its first frame the helper writes one line: "ready" and the
 // families it has a socket for ("ready ipv4 ipv6"), or "no socket".
@@ -26,9 +30,9 @@ namespace ps::helper {
 
 using Bytes = std::span<const std::uint8_t>;
 
-inline constexpr std::uint8_t kVersion = 1;
-inline constexpr std::size_t kRequestHeader = 28;
-inline constexpr std::size_t kAnswerHeader = 36;
+inline constexpr std::uint8_t kVersion = 2;
+inline constexpr std::size_t kRequestHeader = 32;
+inline constexpr std::size_t kAnswerHeader = 44;
 // The bounds of a request; the helper's whole policy.
 inline constexpr std::size_t kMaxPayload = 128;
 inline constexpr std::uint16_t kMinTimeoutMs = 1;
@@ -54,6 +58,7 @@ enum ExitStatus : int {
     kOversizedFrame = 69,
     kOutputClosed = 70,
     kInternalError = 71,
+    kNoSandbox = 72,        // the kernel would not take its socket or seccomp filters
 };
 
 struct Request {
@@ -61,6 +66,7 @@ struct Request {
     std::uint8_t ttl = 0;
     std::uint16_t timeoutMs = 0;
     std::vector<std::uint8_t> payload;
+    std::uint32_t tag = 0;  // comes back in the answer
     bool operator==(const Request&) const = default;
 };
 
@@ -75,6 +81,7 @@ enum class Reason : std::uint16_t {
     Unsupported = 6,  // a family the helper has no socket for
     SendFailed = 7,   // the kernel refused it
 };
+inline constexpr Reason kLastReason = Reason::SendFailed;
 
 enum class Decode { NeedMore, Accepted, Rejected, Malformed, Oversized };
 
@@ -83,6 +90,7 @@ struct DecodedRequest {
     std::size_t size = 0;  // bytes of the frame (Accepted, Rejected)
     Request request;       // Accepted only
     Reason reason = Reason::None;
+    std::uint32_t tag = 0;  // Accepted, Rejected
 };
 
 // The first frame in `input`. A rejected frame is consumed whole, so that
@@ -109,6 +117,8 @@ struct Answer {
     Kind kind = Kind::NoAnswer;
     Reason reason = Reason::None;
     EchoAnswer echo;  // Answer only
+    std::uint32_t tag = 0;
+    std::uint32_t roundTripUs = 0;  // Answer only; reserved, 0 for now
     bool operator==(const Answer&) const = default;
 };
 
@@ -119,6 +129,11 @@ struct DecodedAnswer {
 };
 
 std::vector<std::uint8_t> encodeAnswer(const Answer& answer);
+// The first answer in `input`: Malformed unless every field lies in its
+// range and each one its kind does not use is 0 (the frame is the very one
+// encodeAnswer gives for what it decodes to).
 DecodedAnswer decodeAnswer(Bytes input);
+// An echo status: 0 for a reply, else one of the 110xx error statuses.
+bool isEchoStatus(std::int32_t status);
 
 }  // namespace ps::helper

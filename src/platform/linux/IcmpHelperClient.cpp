@@ -5,9 +5,6 @@
 #include "platform/linux/SpinWait.h"
 #include "platform/qt/EventWait.h"
 
-#include <QCoreApplication>
-#include <QSocketNotifier>
-
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -37,37 +34,9 @@ constexpr int kQuickWaitMs = 1;
 // more than this much processor time.
 constexpr std::int64_t kAnswerSpinNs = 100'000;
 
-// Helpers that ended while nobody could watch for it (no event loop).
-std::vector<pid_t>& unreaped() {
-    static std::vector<pid_t> pids;
-    return pids;
-}
-
-void reapFinished() {
-    auto& pids = unreaped();
-    pids.erase(std::remove_if(pids.begin(), pids.end(), [](pid_t p) { return waitpid(p, nullptr, WNOHANG) != 0; }),
-               pids.end());
-}
-
-// Reaps `pid` once it has ended, without waiting for it here.
-void reapLater(pid_t pid, int pidfd) {
-    if (waitpid(pid, nullptr, WNOHANG) != 0) {
-        if (pidfd >= 0) ::close(pidfd);
-        return;
-    }
-    if (pidfd < 0 || !QCoreApplication::instance()) {
-        if (pidfd >= 0) ::close(pidfd);
-        unreaped().push_back(pid);
-        return;
-    }
-    auto* notifier = new QSocketNotifier(pidfd, QSocketNotifier::Read, QCoreApplication::instance());
-    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier, pid, pidfd] {
-        waitpid(pid, nullptr, WNOHANG);
-        notifier->setEnabled(false);
-        ::close(pidfd);
-        notifier->deleteLater();
-    });
-}
+// How long a helper may take to end once its input is closed; one that
+// takes longer is killed. The real one ends within microseconds.
+constexpr int kEndWaitMs = 200;
 
 // A descriptor above the standard three, so that the helper's own
 // descriptors 0 and 1 are never the one we keep.
@@ -81,7 +50,6 @@ int aboveStandard(int fd) {
 }  // namespace
 
 std::unique_ptr<IcmpHelperClient> IcmpHelperClient::start(const std::string& path, EventWait* waits) {
-    reapFinished();
     if (path.empty()) return nullptr;
     // Requests go over a socket, whose sends can refuse SIGPIPE when the
     // helper has died; answers come back over a pipe, which costs less than
@@ -140,7 +108,7 @@ std::unique_ptr<IcmpHelperClient> IcmpHelperClient::start(const std::string& pat
     const auto newline = [](const std::vector<std::uint8_t>& in) {
         return std::find(in.begin(), in.end(), '\n') != in.end() || in.size() > helper::kMaxStartLine;
     };
-    if (client->readUntil(icmp::clockNs(CLOCK_MONOTONIC) + kStartWaitNs, 0, newline) != Read::Done) return nullptr;
+    if (client->readUntil(icmp::clockNs(CLOCK_MONOTONIC) + kStartWaitNs, nullptr, newline) != Read::Done) return nullptr;
     const auto end = std::find(client->input_.begin(), client->input_.end(), '\n');
     const std::string line(client->input_.begin(), end);
     if (end == client->input_.end() || line.rfind(helper::kReadyLine, 0) != 0 ||
@@ -151,23 +119,32 @@ std::unique_ptr<IcmpHelperClient> IcmpHelperClient::start(const std::string& pat
 }
 
 IcmpHelperClient::IcmpHelperClient(int fd, int answers, pid_t pid, int pidfd, EventWait* waits)
-    : fd_(fd), answers_(answers), pid_(pid), pidfd_(pidfd), waits_(waits) {}
+    : fd_(fd), answers_(answers), pid_(pid), pidfd_(pidfd), waits_(waits), answerSpin_(kAnswerSpinNs) {}
 
 IcmpHelperClient::~IcmpHelperClient() {
     if (pid_ > 0) finish();
 }
 
 template <class Complete>
-IcmpHelperClient::Read IcmpHelperClient::readUntil(std::int64_t deadlineNs, std::int64_t spinNs, Complete complete) {
+IcmpHelperClient::Read IcmpHelperClient::readUntil(std::int64_t deadlineNs, icmp::SpinBudget* spin, Complete complete) {
     std::uint8_t buf[4096];
     bool quick = true;
+    const std::int64_t spinNs = spin ? spin->next() : 0;
     const std::int64_t spinUntilNs = spinNs > 0 ? icmp::clockNs(CLOCK_MONOTONIC) + spinNs : 0;
+    bool spinOver = spinNs == 0;
     for (;;) {
-        if (complete(input_)) return Read::Done;
+        if (complete(input_)) {
+            if (!spinOver) spin->won();
+            return Read::Done;
+        }
         const std::int64_t now = icmp::clockNs(CLOCK_MONOTONIC);
         const std::int64_t left = deadlineNs - now;
         if (left <= 0) return Read::TimedOut;
         const bool spinning = now < spinUntilNs;
+        if (!spinning && !spinOver) {
+            spinOver = true;
+            spin->ranOut();
+        }
         pollfd p{answers_, POLLIN, 0};
         // An answer that was not there within the spin may still come soon:
         // a short wait here rather than hand every one to the event loop,
@@ -205,13 +182,20 @@ std::optional<EchoAnswer> IcmpHelperClient::echo(const Address& destination, std
     request.ttl = ttl;
     request.timeoutMs = std::uint16_t(std::min<std::uint32_t>(timeoutMs, 0xffff));
     request.payload.assign(payload.begin(), payload.end());
+    request.tag = ++tag_;
+    // Bytes nobody asked for: a helper that speaks out of turn is not
+    // believed again.
+    if (spokeUnasked()) {
+        fail();
+        return std::nullopt;
+    }
     const auto frame = helper::encodeRequest(request);
     std::size_t sent = 0;
     while (sent < frame.size()) {
         const ssize_t n = send(fd_, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            broken_ = true;
+            fail();
             return std::nullopt;
         }
         sent += std::size_t(n);
@@ -223,7 +207,7 @@ std::optional<EchoAnswer> IcmpHelperClient::echo(const Address& destination, std
         d = helper::decodeAnswer(in);
         return d.status != helper::Decode::NeedMore;
     };
-    switch (readUntil(deadlineNs, kAnswerSpinNs, whole)) {
+    switch (readUntil(deadlineNs, &answerSpin_, whole)) {
     case Read::Done: break;
     case Read::Abandoned:
         // The helper still waits for this request: its late answer must
@@ -232,13 +216,14 @@ std::optional<EchoAnswer> IcmpHelperClient::echo(const Address& destination, std
         return std::nullopt;
     case Read::TimedOut:
     case Read::Broken:
-        broken_ = true;
-        endConnection();
+        fail();
         return std::nullopt;
     }
-    if (d.status != helper::Decode::Accepted) {
-        broken_ = true;
-        endConnection();
+    // Another request's answer, a field out of its range, or more data than
+    // was sent: none of it comes from a helper that keeps to the protocol.
+    if (d.status != helper::Decode::Accepted || d.answer.tag != request.tag ||
+        d.answer.echo.data.size() > request.payload.size()) {
+        fail();
         return std::nullopt;
     }
     input_.erase(input_.begin(), input_.begin() + long(d.size));
@@ -257,18 +242,65 @@ void IcmpHelperClient::endConnection() {
     answers_ = -1;
 }
 
+bool IcmpHelperClient::spokeUnasked() {
+    if (!input_.empty()) return true;
+    std::uint8_t byte;
+    const ssize_t n = ::read(answers_, &byte, 1);
+    // The end of its output counts too: a helper that went away.
+    return n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
+
+void IcmpHelperClient::fail() {
+    broken_ = true;
+    endConnection();
+    killAndReap();
+}
+
+bool IcmpHelperClient::endedWithin(int ms) {
+    if (pidfd_ >= 0) {
+        pollfd p{pidfd_, POLLIN, 0};
+        return ::poll(&p, 1, ms) == 1;
+    }
+    // No pidfd (kernels before 5.3): looked at now and then.
+    for (int waited = 0;; waited += 5) {
+        if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+            reaped_ = true;
+            return true;
+        }
+        if (waited >= ms) return false;
+        ::poll(nullptr, 0, 5);
+    }
+}
+
+void IcmpHelperClient::killAndReap() {
+    if (pid_ <= 0 || reaped_) return;
+    // Through the pidfd: the signal cannot reach another process that took
+    // the number of one already reaped.
+    if (pidfd_ >= 0) syscall(SYS_pidfd_send_signal, pidfd_, SIGKILL, nullptr, 0);
+    else ::kill(pid_, SIGKILL);
+    while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    reaped_ = true;
+}
+
 bool IcmpHelperClient::finish() {
     if (pid_ <= 0) return false;
     bool ok = !broken_;
-    // A helper that ended before we closed our side had died on us.
-    if (!ended_ && waitpid(pid_, nullptr, WNOHANG) == pid_) {
-        ok = false;
+    if (!ended_) {
+        // Bytes after the last answer, or a helper that ended before we
+        // closed our side: it had spoken out of turn, or died on us.
+        if (spokeUnasked()) ok = false;
+        if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+            reaped_ = true;
+            ok = false;
+        }
         endConnection();
-        if (pidfd_ >= 0) ::close(pidfd_);
-    } else {
-        endConnection();
-        reapLater(pid_, pidfd_);
     }
+    if (!reaped_) {
+        if (!endedWithin(kEndWaitMs)) ok = false;
+        killAndReap();
+    }
+    if (pidfd_ >= 0) ::close(pidfd_);
     pid_ = -1;
     pidfd_ = -1;
     return ok;

@@ -2,6 +2,7 @@
 
 #include "platform/linux/SocketAddress.h"
 
+#include <linux/filter.h>
 #include <linux/icmp.h>
 #include <netinet/icmp6.h>
 #include <netinet/in.h>
@@ -43,6 +44,78 @@ int openRaw6() {
     setsockopt(fd, SOL_IPV6, IPV6_RECVHOPLIMIT, &on, sizeof on);
     setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
     return fd;
+}
+
+namespace {
+
+// Attaches `code`, locks it in place and sizes the queue for one request's
+// answers: a reply, a few errors and late copies, never a flood.
+bool attach(int fd, sock_filter* code, unsigned short length) {
+    const sock_fprog program{length, code};
+    const int one = 1;
+    const int room = 16384;  // the kernel doubles it for its bookkeeping
+    return setsockopt(fd, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program) == 0 &&
+           setsockopt(fd, SOL_SOCKET, SO_LOCK_FILTER, &one, sizeof one) == 0 &&
+           setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &room, sizeof room) == 0;
+}
+
+constexpr std::uint32_t kKeep = 0xffffffff;
+
+}  // namespace
+
+bool filterEchoAnswers4(int fd, std::uint16_t identifier) {
+    // A raw ICMPv4 socket's filter sees the IP header first: X holds its
+    // length, then that of the request an error quotes.
+    sock_filter code[] = {
+        BPF_STMT(BPF_LDX | BPF_B | BPF_MSH, 0),
+        BPF_STMT(BPF_LD | BPF_B | BPF_IND, 0),  // type
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, ICMP_ECHOREPLY, 4, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, ICMP_DEST_UNREACH, 5, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, ICMP_SOURCE_QUENCH, 4, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, ICMP_TIME_EXCEEDED, 3, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, ICMP_PARAMETERPROB, 2, 12),
+        // An echo reply: ours by its identifier.
+        BPF_STMT(BPF_LD | BPF_H | BPF_IND, 4),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, identifier, 9, 10),
+        // An error: the quoted header's length added to X, then the quoted
+        // message must be an echo request with our identifier.
+        BPF_STMT(BPF_LD | BPF_B | BPF_IND, 8),
+        BPF_STMT(BPF_ALU | BPF_AND | BPF_K, 0x0f),
+        BPF_STMT(BPF_ALU | BPF_LSH | BPF_K, 2),
+        BPF_STMT(BPF_ALU | BPF_ADD | BPF_X, 0),
+        BPF_STMT(BPF_MISC | BPF_TAX, 0),
+        BPF_STMT(BPF_LD | BPF_B | BPF_IND, 8),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, ICMP_ECHO, 0, 3),
+        BPF_STMT(BPF_LD | BPF_H | BPF_IND, 12),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, identifier, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, kKeep),
+        BPF_STMT(BPF_RET | BPF_K, 0),
+    };
+    return attach(fd, code, sizeof code / sizeof code[0]);
+}
+
+bool filterEchoAnswers6(int fd, std::uint16_t identifier) {
+    // A raw ICMPv6 socket's filter sees the ICMPv6 message alone; an error
+    // quotes the request's IPv6 header (40 bytes) after its own 8.
+    sock_filter code[] = {
+        BPF_STMT(BPF_LD | BPF_B | BPF_ABS, 0),  // type
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, ICMP6_ECHO_REPLY, 4, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, ICMP6_DST_UNREACH, 5, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, ICMP6_PACKET_TOO_BIG, 4, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, ICMP6_TIME_EXCEEDED, 3, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, ICMP6_PARAM_PROB, 2, 9),
+        BPF_STMT(BPF_LD | BPF_H | BPF_ABS, 4),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, identifier, 6, 7),
+        BPF_STMT(BPF_LD | BPF_B | BPF_ABS, 8 + 6),  // the quoted next header
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, IPPROTO_ICMPV6, 0, 5),
+        BPF_STMT(BPF_LD | BPF_B | BPF_ABS, 8 + 40),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, ICMP6_ECHO_REQUEST, 0, 3),
+        BPF_STMT(BPF_LD | BPF_H | BPF_ABS, 8 + 40 + 4),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, identifier, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, kKeep),
+        BPF_STMT(BPF_RET | BPF_K, 0),
+    };
+    return attach(fd, code, sizeof code / sizeof code[0]);
 }
 
 std::uint32_t roundTripMs(const Ancillary& control, std::int64_t sentRealNs, std::int64_t sentMonoNs,

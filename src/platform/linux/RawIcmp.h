@@ -21,6 +21,13 @@ int openRaw4();
 // hop limits and receive stamps; -1 with errno set when it cannot be opened.
 int openRaw6();
 
+// Kernel filters for a raw socket of each family: only echo replies with
+// `identifier` and the ICMP errors that quote an echo request with it reach
+// the queue, which holds one request's answers. Locked in place; false when
+// the kernel would not take them.
+bool filterEchoAnswers4(int fd, std::uint16_t identifier);
+bool filterEchoAnswers6(int fd, std::uint16_t identifier);
+
 // The round trip of an answer read at `nowMonoNs`. The kernel's receive
 // stamp leaves our own wake-up delay out; the wall clock can jump, so it is
 // used only when it gives a sensible figure.
