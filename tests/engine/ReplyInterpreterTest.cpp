@@ -1,4 +1,5 @@
 #include "EchoTestSupport.h"
+#include "engine/ReplyInterpreter.h"
 
 #include <gtest/gtest.h>
 
@@ -33,9 +34,9 @@ TEST(StatusTable, KnownCodesHaveTheirTexts) {
         {11022, "Unload"},
         {11050, "General Failure"},
     };
-    for (auto [code, text] : cases) EXPECT_EQ(ReplyInterpreter::statusText(code), QString(text)) << code;
+    for (auto [code, text] : cases) EXPECT_EQ(replies::statusText(code), QString(text)) << code;
     for (int code : {1, 11000, 11023, 11049, 11051, -1, 12345})
-        EXPECT_FALSE(ReplyInterpreter::statusText(code).has_value()) << code;
+        EXPECT_FALSE(replies::statusText(code).has_value()) << code;
 }
 
 // One ping reply through the engine, as the n-th reply of a run.
@@ -58,16 +59,14 @@ TEST(ReplyInterpreter, PingRepliesTakeTheirRoads) {
     };
     for (const PingReply& c : cases) {
         EchoHarness h;
-        h.state().RowCounter = 1;
-        // Leftovers of an earlier row must not show through.
-        h.state().CurrentRow = row("1", "stale", "x", "y", "999");
+        h.run().RowCounter = 1;
         h.icmp.outcomes.push_back(EchoOutcome::reply(10, 0, 0, 9, c.status, c.rtt, 32, 128));
         ASSERT_TRUE(h.send());
         EXPECT_EQ(h.list.rows, (std::vector<ResultRow>{row("2", c.status_, "10.0.0.9", "gw", QString::number(c.rtt))}))
             << c.status;
         EXPECT_EQ(messageLines(h.tree), QStringList{c.line}) << c.status;
-        EXPECT_EQ(h.diag.replies.ReplyMessage, c.message) << c.status;
-        EXPECT_EQ(h.state().RowCounter, 2);
+        EXPECT_EQ(replies::statusMessage(c.status), c.message) << c.status;
+        EXPECT_EQ(h.run().RowCounter, 2);
     }
 }
 
@@ -110,13 +109,13 @@ TEST(ReplyInterpreter, HopLinesShowTheWholeHopNumber) {
             EchoHarness h;
             h.fields.resolve = false;
             h.trace(c.ttl);
-            h.state().RowCounter = 3;
+            h.run().RowCounter = 3;
             h.icmp.outcomes.push_back(EchoOutcome::reply(10, 0, 0, 1, status, 5, 32, 250));
             ASSERT_TRUE(h.send());
             EXPECT_EQ(h.list.rows, (std::vector<ResultRow>{row(c.number, "OK", "10.0.0.1", "<no hostname>", "5")}))
                 << c.ttl;
             EXPECT_EQ(messageLines(h.tree), QStringList{c.line}) << c.ttl << " " << status;
-            EXPECT_EQ(h.state().RowCounter, 3);
+            EXPECT_EQ(h.run().RowCounter, 3);
         }
     }
 }
@@ -156,7 +155,7 @@ TEST(ReplyInterpreter, StopAtTheReplyYieldAddsNothing) {
     EchoHarness h;
     h.icmp.outcomes = {EchoOutcome::reply(10, 0, 0, 9, 0, 1, 32, 64)};
     h.yield.onYield = [&](int call) {
-        if (call == 2) h.diag.ctx.stopRequested = true;
+        if (call == 2) h.stop();
     };
     EXPECT_FALSE(h.send());
     EXPECT_TRUE(h.list.rows.empty());

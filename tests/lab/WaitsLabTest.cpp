@@ -6,7 +6,7 @@
 #include "UiTest.h"
 
 #include "Fakes.h"
-#include "engine/Diagnostics.h"
+#include "engine/RunControl.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/linux/LinuxServices.h"
 #include "platform/qt/PacedYield.h"
@@ -56,13 +56,13 @@ struct Program {
     QtMessageBoxes boxes;
     PacedYield yield;
     fake::End end;
-    Diagnostics diag{lab::realServices(net, &boxes, &yield, &end)};
-    MainWindow window{diag};
+    RunControl control{lab::realServices(net, boxes, yield, end)};
+    MainWindow window{control};
     View view{&window};
     test::BoxCloser closer;
 
     Program() {
-        net.serve(diag.ctx);
+        net.serve([this] { return !control.life().alive(); });
         window.Form_Load();
         window.show();
     }
@@ -216,7 +216,9 @@ TEST(WaitsDeadDns, TraceWithHopNamesAnswersAndStopsOnCancel) {
     int beatsAtFirstHop = -1;
     // Cancel once the first hop's own lookup is under way.
     const QString firstHop = labText("LAB_R2_ADDR");
-    During cancel([&] { return p.diag.ctx.state.TraceTTL == 2 && p.diag.ctx.state.ReplyAddress == firstHop; },
+    During cancel([&] {
+        return p.control.operations()->trace.TraceTTL() == 2 && p.control.run().replyAddress == firstHop;
+    },
                   [&] {
                       beatsAtFirstHop = beat.beats;
                       p.view.control<QPushButton>("Command")->click();
@@ -238,11 +240,11 @@ struct Desktop {
     QtMessageBoxes boxes;
     PacedYield yield;
     ImmediateProcessEnd end;
-    Diagnostics diag{lab::realServices(net, &boxes, &yield, &end)};
+    RunControl control{lab::realServices(net, boxes, yield, end)};
     AppLifecycle life;
 
-    explicit Desktop(bool tray) : life(diag, tray) {
-        net.serve(diag.ctx);
+    explicit Desktop(bool tray) : life(control, tray) {
+        net.serve([this] { return !control.life().alive(); });
         life.start();
     }
     // Starts a lookup of a name the dead server is asked for, from the event loop.
@@ -277,7 +279,7 @@ TEST(WaitsStuckDns, ClosingTheWindowEndsTheProgram) {
     QPointer<MainWindow> w = d.life.mainWindow();
     QTimer::singleShot(500, w, &QWidget::close);
     EXPECT_EQ(QApplication::exec(), 0);
-    EXPECT_FALSE(d.diag.run.running());
+    EXPECT_FALSE(d.control.running());
 }
 
 TEST(WaitsStuckDns, OpenRightAfterACloseOpensAFreshWindow) {
@@ -297,7 +299,7 @@ TEST(WaitsStuckDns, OpenRightAfterACloseOpensAFreshWindow) {
         3000));
     ASSERT_NE(d.life.mainWindow(), nullptr);
     EXPECT_TRUE(d.life.mainWindow()->isVisible());
-    EXPECT_FALSE(d.diag.run.running());
+    EXPECT_FALSE(d.control.running());
     View fresh{d.life.mainWindow()};
     EXPECT_TRUE(fresh.rows().empty());
     EXPECT_TRUE(fresh.control<QPushButton>("btnExecute")->isEnabled());

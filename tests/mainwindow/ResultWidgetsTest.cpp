@@ -17,7 +17,7 @@ using namespace ps;
 namespace {
 
 struct Window : fake::Harness {
-    MainWindow w{diag};
+    MainWindow w{control};
     QtHistoryTree& tree() { return *w.historyTree(); }
     QtResultList& list() { return *w.resultList(); }
     QTreeWidget& treeView() { return *w.TreeView1; }
@@ -114,7 +114,7 @@ TEST(ResultListWidget, ColumnsRebuiltWithTheirWidthsRowsKept) {
     Window h;
     h.list().addColumn("stale", 300);
     h.list().addRow(ResultRow{"1", "OK", "127.0.0.1", "localhost", "0"});
-    h.diag.results.SetupListView();
+    h.w.results().list.SetupListView();
     QTreeWidget* view = h.w.ListView1;
     ASSERT_EQ(view->columnCount(), 5);
     const std::pair<const char*, int> columns[] = {
@@ -156,7 +156,7 @@ TEST(ResultListWidget, ColumnsFollowEachNewSet) {
 // what the item, the model and its watchers see from then on.
 TEST(ResultWidgets, ATextSetOnARowOrLineIsTheOneShown) {
     Window h;
-    h.diag.results.SetupListView();
+    h.w.results().list.SetupListView();
     h.list().addRow(ResultRow{"1", "OK", "127.0.0.1", "localhost", "0"});
     h.tree().addTopLevel("t", "target");
     h.tree().addChild("t", "t  1", "line");
@@ -179,15 +179,13 @@ TEST(ResultWidgets, ATextSetOnARowOrLineIsTheOneShown) {
 
 TEST(ResultWidgets, PingMessagesReachBothWidgets) {
     Window h;
-    h.diag.results.SetupListView();
+    h.w.results().list.SetupListView();
     h.w.txtHost->setText("localhost");
     h.w.txtIP->setText("127.0.0.1");
-    RunState& s = h.state();
-    s.NewRun = 1;
-    for (int i = 1; i <= 2; ++i) {
-        s.CurrentRow = ResultRow{QString::number(i), "OK", "127.0.0.1", "", "0"};
-        h.diag.results.AddPingMsg(QString("  Reply %1").arg(i));
-    }
+    h.w.results().beginRun();
+    for (int i = 1; i <= 2; ++i)
+        fake::addLine(h.w.results(), h.w, ResultLine::Kind::Ping,
+                      ResultRow{QString::number(i), "OK", "127.0.0.1", "", "0"}, QString("  Reply %1").arg(i));
     EXPECT_EQ(shown(h.treeView()), (QStringList{"localhost (127.0.0.1)", "    Reply 1", "    Reply 2"}));
     EXPECT_TRUE(h.treeView().topLevelItem(0)->isExpanded());
     ASSERT_EQ(h.w.ListView1->topLevelItemCount(), 2);
