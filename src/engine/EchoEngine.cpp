@@ -56,11 +56,16 @@ bool EchoEngine::vbIcmpSendEcho(Run& run, Step step) {
             run.replyFrom = answer->from;
             run.replyAddress = names_.AddressText(answer->from);
             if (!GetRCode(run, *answer, step)) return false;
-        } else if (step.trace) {
-            results_.add(replies::traceTimeout(hop, form_.text(Field::IP), form_.text(Field::Host)));
         } else {
-            ++run.RowCounter;
-            results_.add(replies::pingTimeout(run.RowCounter, form_.text(Field::IP), form_.text(Field::Host)));
+            // The wait let the user type: the boxes are read for this row.
+            const QString address = form_.text(Field::IP);
+            const QString host = form_.text(Field::Host);
+            if (step.trace) {
+                results_.add(replies::traceTimeout(hop, address, host));
+            } else {
+                ++run.RowCounter;
+                results_.add(replies::pingTimeout(run.RowCounter, address, host));
+            }
         }
         if (!life_.alive()) return false;
     }
@@ -74,13 +79,17 @@ bool EchoEngine::GetRCode(Run& run, const EchoAnswer& answer, Step step) {
         const QString host = form_.resolveDns() ? names_.DNSLookup(run.replyAddress).name
                                                 : QStringLiteral("<no hostname>");
         if (!life_.alive()) return false;
-        results_.add(replies::traceReply(answer, step.ttl - 1, run.replyAddress, host, form_.text(Field::IP),
+        const QString address = form_.text(Field::IP);
+        results_.add(replies::traceReply(answer, step.ttl - 1, run.replyAddress, host, address,
                                          form_.text(Field::Host)));
         return life_.alive();
     }
 
+    // Read after the yield: the row shows the boxes as they are now.
+    const QString address = form_.text(Field::IP);
+    const QString host = form_.text(Field::Host);
     ++run.RowCounter;
-    results_.add(replies::pingReply(answer, run.RowCounter, form_.text(Field::IP), form_.text(Field::Host)));
+    results_.add(replies::pingReply(answer, run.RowCounter, address, host));
     return life_.alive();
 }
 

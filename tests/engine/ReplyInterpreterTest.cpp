@@ -195,3 +195,47 @@ TEST(ReplyInterpreter, ResolveDnsIsReadAtEveryHopsReply) {
     for (const auto& r : h.list.rows) hosts << r.HostName;
     EXPECT_EQ(hosts, (QStringList{"r1", "<no hostname>", "r1", "<no hostname>"}));
 }
+
+// The lines of answers and time-outs as values: the row, the tree message,
+// the kind, the totals' part and the target's key parts from the boxes.
+TEST(ReplyLines, AnswersAndTimeOutsAsValues) {
+    const EchoAnswer ok = EchoOutcome::reply(10, 0, 0, 9, 0, 12, 32, 61).answer.value();
+    const EchoAnswer unreachable = EchoOutcome::reply(10, 0, 0, 1, 11003, 4, 0, 64).answer.value();
+    struct Case {
+        const char* name;
+        ResultLine line;
+        ResultLine::Kind kind;
+        ResultRow row;
+        const char* message;
+        std::optional<EchoLine::Status> echo;
+        const char* targetHost;
+    };
+    const Case cases[] = {
+        {"ping reply", replies::pingReply(ok, 3, "10.0.0.9", "gw"), ResultLine::Kind::Ping,
+         row("3", "OK", "10.0.0.9", "gw", "12"), "  Reply: Bytes = 32 RTT = 12ms TTL = 61", EchoLine::Status::Ok,
+         "gw"},
+        {"ping error", replies::pingReply(unreachable, 4, "10.0.0.9", ""), ResultLine::Kind::Ping,
+         row("4", "Dest Host Not Reachable", "10.0.0.9", "<no hostname>", "4"),
+         "  Reply: Dest Host Not Reachable (11003)", EchoLine::Status::Error, "<no hostname>"},
+        {"ping timeout", replies::pingTimeout(5, "10.0.0.9", "gw"), ResultLine::Kind::Ping,
+         row("5", "timeout", "10.0.0.9", "gw", "0"), "Timeout", EchoLine::Status::Timeout, "gw"},
+        {"trace hop", replies::traceReply(ok, 1, "10.0.0.9", "r1.lab", "10.0.0.2", "gw"), ResultLine::Kind::Trace,
+         row("1", "OK", "10.0.0.9", "r1.lab", "12"), "Hop # 01 r1.lab (10.0.0.9)  12ms", std::nullopt, "gw"},
+        {"trace hop without a name", replies::traceReply(ok, 12, "10.0.0.9", "", "10.0.0.2", ""),
+         ResultLine::Kind::Trace, row("12", "OK", "10.0.0.9", "<no hostname>", "12"),
+         "Hop # 12  (10.0.0.9)  12ms", std::nullopt, "<no hostname>"},
+        {"trace timeout", replies::traceTimeout(154, "10.0.0.2", "gw"), ResultLine::Kind::Trace,
+         row("154", "timeout", "?.?.?.?", "<unknown>", "0"), "Hop # 54 Timeout", std::nullopt, "gw"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.line.kind, c.kind);
+        EXPECT_EQ(c.line.row, c.row);
+        EXPECT_EQ(c.line.message, c.message);
+        EXPECT_EQ(c.line.echo.has_value(), c.echo.has_value());
+        if (c.echo && c.line.echo) {
+            EXPECT_EQ(c.line.echo->status, *c.echo);
+        }
+        EXPECT_EQ(c.line.targetHost, c.targetHost);
+    }
+}
