@@ -14,6 +14,8 @@ struct Run {
     // Where the echo requests go.
     Address target;
     IcmpHandle handle = 0;
+    // The time to live of a trace's current step; 0 before the first.
+    int traceTtl = 0;
     // The source of the run's latest answer, as a row shows it and as a value;
     // empty before the first answer.
     QString replyAddress;

@@ -28,8 +28,8 @@ void TraceOperation::TraceFrame(Run& run) {
     // A reply left from an earlier run must not pass for the target's answer
     // when this trace's first probe gets none.
     run.replyAddress.clear();
-    for (ttl_ = 2; ttl_ <= 255; ++ttl_) {
-        if (!echo_.vbIcmpSendEcho(run, {std::uint8_t(ttl_), true})) break;
+    for (run.traceTtl = 2; run.traceTtl <= 255; ++run.traceTtl) {
+        if (!echo_.vbIcmpSendEcho(run, {std::uint8_t(run.traceTtl), true})) break;
         if (!life_.yieldToWindow()) break;
         if (target::reached(sockets_, run.target, run.replyAddress, run.replyFrom, form_.text(Field::IP))) break;
         if (life_.cancelRequested()) break;

@@ -20,8 +20,6 @@ public:
           form_(form), results_(results) {}
 
     void TraceFrame(Run& run);
-    // The time to live of the last step sent; 0 before the first.
-    int TraceTTL() const { return ttl_; }
 
     // This operation's entry of the run dispatcher's table.
     static DispatchEntry dispatchEntry(std::function<void()> operation) {
@@ -37,7 +35,6 @@ private:
     EchoEngine& echo_;
     FormFields& form_;
     ResultSinks& results_;
-    int ttl_ = 0;
 };
 
 }  // namespace ps

@@ -104,7 +104,7 @@ TEST(TraceOperation, SilentTargetRunsToTtl255) {
     EXPECT_EQ(h.icmp.requests.back().ttl, 255);
     EXPECT_EQ(h.list.rows.back(), row("254", "timeout", "?.?.?.?", "<unknown>", "0"));
     EXPECT_EQ(messageLines(h.tree).back(), "Hop # 54 Timeout");
-    EXPECT_EQ(h.ops().trace.TraceTTL(), 256);
+    EXPECT_EQ(h.run().traceTtl, 256);
     EXPECT_EQ(h.icmp.closes, 1);
 }
 
@@ -121,7 +121,7 @@ TEST(TraceOperation, CancelTakesEffectAfterTheCurrentProbe) {
     h.trace();
     EXPECT_EQ(h.ttls(), (std::vector<int>{2, 2, 3, 3}));
     EXPECT_EQ(h.list.rows.size(), 4u);
-    EXPECT_EQ(h.ops().trace.TraceTTL(), 3);
+    EXPECT_EQ(h.run().traceTtl, 3);
     EXPECT_EQ(h.icmp.closes, 1);
     EXPECT_EQ(h.sockets.cleanups, 1);
 }

@@ -217,7 +217,7 @@ TEST(WaitsDeadDns, TraceWithHopNamesAnswersAndStopsOnCancel) {
     // Cancel once the first hop's own lookup is under way.
     const QString firstHop = labText("LAB_R2_ADDR");
     During cancel([&] {
-        return p.control.operations()->trace.TraceTTL() == 2 && p.control.run().replyAddress == firstHop;
+        return p.control.run().traceTtl == 2 && p.control.run().replyAddress == firstHop;
     },
                   [&] {
                       beatsAtFirstHop = beat.beats;
