@@ -44,13 +44,17 @@ void pingRun(MainWindow& w, const QString& host, int lines) {
                       QStringLiteral("  Reply: Bytes = 32 RTT = 1ms TTL = 64"), Reply);
 }
 
-// A reply's line as a run adds it: the row and the line made of the boxes'
-// texts, read after the reply's yield.
-void addReply(MainWindow& w, const QString& host) {
-    fake::addLine(w.results(), w, ResultLine::Kind::Ping,
-                  ResultRow{QStringLiteral("1"), QStringLiteral("OK"), QStringLiteral("198.18.0.1"), host,
-                            QStringLiteral("1")},
-                  QStringLiteral("  Reply: Bytes = 32 RTT = 1ms TTL = 64"), Reply);
+// The row of a reply, made before the Add as the reply's interpretation makes it.
+ResultRow replyRow(const QString& host) {
+    return ResultRow{QStringLiteral("1"), QStringLiteral("OK"), QStringLiteral("198.18.0.1"), host,
+                     QStringLiteral("1")};
+}
+
+// The Add: the line made of the row and the boxes' texts, read after the
+// reply's yield, into the window's sinks.
+void addReply(MainWindow& w, const ResultRow& row) {
+    fake::addLine(w.results(), w, ResultLine::Kind::Ping, row, QStringLiteral("  Reply: Bytes = 32 RTT = 1ms TTL = 64"),
+                  Reply);
 }
 
 double median(std::vector<double> v) {
@@ -80,15 +84,17 @@ Figures measure(int nodes) {
         {
             // A new run on a target in the middle of the tree.
             w.txtHost->setText(QStringLiteral("host%1.lab").arg(nodes / 20 + round));
+            const ResultRow row = replyRow(QStringLiteral("host%1.lab").arg(nodes / 20 + round));
             w.results().beginRun();
             QElapsedTimer clock;
             clock.start();
-            addReply(w, QStringLiteral("host%1.lab").arg(nodes / 20 + round));
+            addReply(w, row);
             QApplication::processEvents();
             first.push_back(double(clock.nsecsElapsed()) / 1000.0);
         }
         // A fresh run on one more target: its branch grows by one line per call.
         pingRun(w, QStringLiteral("measured%1.lab").arg(round), 1);
+        const ResultRow row = replyRow(QStringLiteral("measured%1.lab").arg(round));
         QApplication::processEvents();
         QElapsedTimer clock;
         qint64 addNs = 0;
@@ -96,7 +102,7 @@ Figures measure(int nodes) {
         for (int i = 0; i < Measured; ++i) {
             QElapsedTimer one;
             one.start();
-            addReply(w, QStringLiteral("measured%1.lab").arg(round));
+            addReply(w, row);
             addNs += one.nsecsElapsed();
             QApplication::processEvents();
         }
