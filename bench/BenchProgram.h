@@ -2,7 +2,7 @@
 // The program as main() builds it, with one window (offscreen) on the real
 // network layer and an end that only records; each benchmark starts it.
 #include "Fakes.h"
-#include "engine/Diagnostics.h"
+#include "engine/RunControl.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/linux/LinuxServices.h"
 #include "platform/qt/PacedYield.h"
@@ -12,22 +12,28 @@
 
 namespace ps::bench {
 
+// The echo service of the runs, which a benchmark may point at another one
+// between runs.
+struct SwitchedIcmp final : IcmpEcho {
+    explicit SwitchedIcmp(IcmpEcho* first) : to(first) {}
+    IcmpEcho* to;
+    IcmpHandle create() override { return to->create(); }
+    std::optional<EchoAnswer> sendEcho(IcmpHandle handle, const Address& destination, std::uint8_t ttl,
+                                       const QByteArray& payload, std::uint32_t timeoutMs) override {
+        return to->sendEcho(handle, destination, ttl, payload, timeoutMs);
+    }
+    int close(IcmpHandle handle) override { return to->close(handle); }
+};
+
 struct Program {
     LinuxServices net;
     QtMessageBoxes boxes;
     PacedYield yield;
     fake::End end;
-    Diagnostics diag{services()};
-    MainWindow window{diag};
+    SwitchedIcmp icmp{&net.icmp};
+    RunControl runs{RunServices{icmp, net.sockets, net.reverse, net.ticks, boxes, yield, end}};
+    MainWindow window{runs};
 
-    PlatformServices services() {
-        PlatformServices p;
-        net.install(p);
-        p.boxes = &boxes;
-        p.yield = &yield;
-        p.end = &end;
-        return p;
-    }
     template <typename T>
     T* control(const char* name) { return window.findChild<T*>(QString::fromLatin1(name)); }
 };

@@ -32,16 +32,29 @@ struct Figures {
     double firstUs;  // a run's first message on a known target (branch replaced), with its yield
 };
 
-void pingRun(MainWindow& w, fake::Harness& h, const QString& host, int lines) {
+void pingRun(MainWindow& w, const QString& host, int lines) {
     w.txtHost->setText(host);
     w.txtIP->setText(QStringLiteral("198.18.0.1"));
     w.resultList()->clearRows();  // each run starts with an empty list
-    h.state().NewRun = 1;
-    for (int i = 1; i <= lines; ++i) {
-        h.state().CurrentRow = ResultRow{QString::number(i), QStringLiteral("OK"), QStringLiteral("198.18.0.1"),
-                                         host, QStringLiteral("1")};
-        h.diag.results.AddPingMsg(QStringLiteral("  Reply: Bytes = 32 RTT = 1ms TTL = 64"), Reply);
-    }
+    w.results().beginRun();
+    for (int i = 1; i <= lines; ++i)
+        fake::addLine(w.results(), w, ResultLine::Kind::Ping,
+                      ResultRow{QString::number(i), QStringLiteral("OK"), QStringLiteral("198.18.0.1"), host,
+                                QStringLiteral("1")},
+                      QStringLiteral("  Reply: Bytes = 32 RTT = 1ms TTL = 64"), Reply);
+}
+
+// The row of a reply, made before the Add as the reply's interpretation makes it.
+ResultRow replyRow(const QString& host) {
+    return ResultRow{QStringLiteral("1"), QStringLiteral("OK"), QStringLiteral("198.18.0.1"), host,
+                     QStringLiteral("1")};
+}
+
+// The Add: the line made of the row and the boxes' texts, read after the
+// reply's yield, into the window's sinks.
+void addReply(MainWindow& w, const ResultRow& row) {
+    fake::addLine(w.results(), w, ResultLine::Kind::Ping, row, QStringLiteral("  Reply: Bytes = 32 RTT = 1ms TTL = 64"),
+                  Reply);
 }
 
 double median(std::vector<double> v) {
@@ -51,17 +64,17 @@ double median(std::vector<double> v) {
 
 Figures measure(int nodes) {
     fake::Harness h;
-    MainWindow w(h.diag);
-    h.diag.results.SetupListView();
+    MainWindow w(h.control);
+    w.results().list.SetupListView();
     w.show();
     for (int t = 0; w.historyTree()->count() < nodes; ++t) {
         const int missing = nodes - w.historyTree()->count();
         if (missing >= 2) {
-            pingRun(w, h, QStringLiteral("host%1.lab").arg(t), std::min(LinesPerTarget, missing - 1));
+            pingRun(w, QStringLiteral("host%1.lab").arg(t), std::min(LinesPerTarget, missing - 1));
         } else {  // a lone target node
             w.txtHost->setText(QStringLiteral("lone%1.lab").arg(t));
-            h.state().NewRun = 1;
-            h.diag.results.AddDNSMsg(QString());
+            w.results().beginRun();
+            fake::addLine(w.results(), w, ResultLine::Kind::Dns, ResultRow{}, QString());
         }
     }
     QApplication::processEvents();
@@ -71,15 +84,17 @@ Figures measure(int nodes) {
         {
             // A new run on a target in the middle of the tree.
             w.txtHost->setText(QStringLiteral("host%1.lab").arg(nodes / 20 + round));
-            h.state().NewRun = 1;
+            const ResultRow row = replyRow(QStringLiteral("host%1.lab").arg(nodes / 20 + round));
+            w.results().beginRun();
             QElapsedTimer clock;
             clock.start();
-            h.diag.results.AddPingMsg(QStringLiteral("  Reply: Bytes = 32 RTT = 1ms TTL = 64"), Reply);
+            addReply(w, row);
             QApplication::processEvents();
             first.push_back(double(clock.nsecsElapsed()) / 1000.0);
         }
         // A fresh run on one more target: its branch grows by one line per call.
-        pingRun(w, h, QStringLiteral("measured%1.lab").arg(round), 1);
+        pingRun(w, QStringLiteral("measured%1.lab").arg(round), 1);
+        const ResultRow row = replyRow(QStringLiteral("measured%1.lab").arg(round));
         QApplication::processEvents();
         QElapsedTimer clock;
         qint64 addNs = 0;
@@ -87,7 +102,7 @@ Figures measure(int nodes) {
         for (int i = 0; i < Measured; ++i) {
             QElapsedTimer one;
             one.start();
-            h.diag.results.AddPingMsg(QStringLiteral("  Reply: Bytes = 32 RTT = 1ms TTL = 64"), Reply);
+            addReply(w, row);
             addNs += one.nsecsElapsed();
             QApplication::processEvents();
         }

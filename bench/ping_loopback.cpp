@@ -142,7 +142,7 @@ struct Program : ps::bench::Program {
         control<QLineEdit>("txtHost")->setText(QStringLiteral("loopback"));
     }
 
-    void throughHelper(bool on) { diag.ctx.platform.icmp = on ? &helperIcmp : static_cast<ps::IcmpEcho*>(&net.icmp); }
+    void throughHelper(bool on) { icmp.to = on ? &helperIcmp : static_cast<ps::IcmpEcho*>(&net.icmp); }
 
     double ping(int requests) {
         control<QLineEdit>("txtPackets")->setText(QString::number(requests));

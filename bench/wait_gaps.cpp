@@ -25,7 +25,7 @@ namespace {
 
 struct Program : ps::bench::Program {
     Program() {
-        net.serve(diag.ctx);
+        net.serve([this] { return !runs.life().alive(); });
         window.Form_Load();
         window.show();
     }

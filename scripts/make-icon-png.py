@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes the desktop's PNG icons data/icons/NxN.png from the icon picture in
-src/tray/packetscopia.xpm: the 32 x 32 one pixel for pixel, the other sizes
+src/icon/packetscopia.xpm: the 32 x 32 one pixel for pixel, the other sizes
 by area averaging (exact pixel doubling at 64 and 128).
 
 Run it again after changing the picture; a test checks that the 32 x 32 PNG
@@ -13,7 +13,7 @@ import zlib
 from pathlib import Path
 
 root = Path(__file__).resolve().parent.parent
-xpm = (root / "src/tray/packetscopia.xpm").read_text()
+xpm = (root / "src/icon/packetscopia.xpm").read_text()
 rows = re.findall(r'"([^"]*)"', xpm)
 width, height, ncolours, cpp = map(int, rows[0].split())
 colours = {}

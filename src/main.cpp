@@ -1,12 +1,12 @@
 // Builds the real services and the windows, then runs the event loop.
-#include "engine/Diagnostics.h"
+#include "engine/RunControl.h"
 #include "platform/linux/LinuxServices.h"
 #include "platform/qt/PacedYield.h"
 #include "platform/qt/QtServices.h"
 #include "startup/CommandLine.h"
 #include "startup/DescriptorCheck.h"
 #include "startup/DisplayCheck.h"
-#include "tray/AppIcon.h"
+#include "icon/AppIcon.h"
 #include "tray/AppLifecycle.h"
 #include "tray/SingleInstance.h"
 
@@ -64,15 +64,11 @@ int main(int argc, char** argv) {
     ps::QtMessageBoxes boxes;
     ps::PacedYield yield;
     ps::ImmediateProcessEnd end;
-    ps::PlatformServices services;
-    network.install(services);
-    services.boxes = &boxes;
-    services.yield = &yield;
-    services.end = &end;
-    ps::Diagnostics diag(services);
-    network.serve(diag.ctx);
+    ps::RunControl control(
+        ps::RunServices{network.icmp, network.sockets, network.reverse, network.ticks, boxes, yield, end});
+    network.serve([&control] { return !control.life().alive(); });
 
-    ps::AppLifecycle life(diag, QSystemTrayIcon::isSystemTrayAvailable());
+    ps::AppLifecycle life(control, QSystemTrayIcon::isSystemTrayAvailable());
     life.start();
     QObject::connect(&instance, &ps::SingleInstance::openRequested, &life,
                      [&life] { life.tray().OpenPacketscopia(); });

@@ -1,9 +1,5 @@
 #include "engine/DnsOperation.h"
 
-#include "names/HostResolution.h"
-#include "names/SocketsSession.h"
-#include "results/ResultsPresenter.h"
-
 #include <QStringList>
 
 namespace ps {
@@ -11,10 +7,10 @@ namespace {
 
 // Every address of the name, each once, IPv4 first, then IPv6, each family
 // in the resolver's order.
-QStringList addressTexts(HostResolution& names) {
+QStringList addressTexts(HostResolution& names, const std::vector<Address>& addresses) {
     QStringList texts;
     for (const bool v4 : {true, false}) {
-        for (const Address& a : names.Addresses) {
+        for (const Address& a : addresses) {
             if (a.isV4() != v4 || a.isNone()) continue;
             const QString text = names.AddressText(a);
             if (!texts.contains(text)) texts << text;
@@ -25,56 +21,47 @@ QStringList addressTexts(HostResolution& names) {
 
 }  // namespace
 
-void DnsOperation::DNSFrame() {
-    RunState& s = ctx_.state;
-    FormFields& fields = *ctx_.ui.fields;
-    TickCounter& ticks = *ctx_.platform.ticks;
-
-    ctx_.ui.list->clearRows();
-    if (!ctx_.sockets->vbWSAStartup()) return;
+void DnsOperation::DNSFrame(Run& run) {
+    results_.list.clearRows();
+    if (!session_.vbWSAStartup()) return;
     // A box of the session start lets the window close underneath us.
-    if (ctx_.sockets->endIfStopped()) return;
+    if (session_.endIfStopped()) return;
 
     QString status;
     QStringList addresses;
-    if (fields.nameMode()) {
-        s.StartTick = ticks.tickCount();
-        ctx_.names->vbGetHostByName();
-        if (ctx_.sockets->endIfStopped()) return;
-        status = fields.text(Field::IP) == QStringLiteral("?.?.?.?") ? QStringLiteral("error")
-                                                                      : QStringLiteral("OK");
-        s.EndTick = ticks.tickCount();
-        addresses = addressTexts(*ctx_.names);
+    std::uint32_t startTick = 0, endTick = 0;
+    if (form_.nameMode()) {
+        startTick = ticks_.tickCount();
+        const HostLookup found = names_.vbGetHostByName(form_.text(Field::Host), [this] { return life_.alive(); });
+        if (session_.endIfStopped()) return;
+        form_.setText(Field::IP, found.found() ? names_.AddressText(found.target) : QStringLiteral("?.?.?.?"));
+        status = found.found() ? QStringLiteral("OK") : QStringLiteral("error");
+        endTick = ticks_.tickCount();
+        addresses = addressTexts(names_, found.addresses);
     } else {
-        // DNSLookup takes the ticks around the reverse lookup itself.
-        const QString name = ctx_.names->DNSLookup(fields.text(Field::IP));
-        if (ctx_.sockets->endIfStopped()) return;
-        fields.setText(Field::Host, name);
-        status = name.isEmpty() ? QStringLiteral("error") : QStringLiteral("OK");
+        // The ticks are taken around the reverse lookup itself.
+        const ReverseName found = names_.DNSLookup(form_.text(Field::IP));
+        if (session_.endIfStopped()) return;
+        form_.setText(Field::Host, found.name);
+        status = found.name.isEmpty() ? QStringLiteral("error") : QStringLiteral("OK");
+        startTick = found.startTick;
+        endTick = found.endTick;
     }
 
-    const QString host = fields.text(Field::Host);
-    const QString address = fields.text(Field::IP);
-    ++s.RowCounter;
-    s.CurrentRow.Number = QString::number(s.RowCounter);
-    s.CurrentRow.Status = status;
-    s.CurrentRow.Address = address;
-    s.CurrentRow.HostName = host;
+    const QString host = form_.text(Field::Host);
+    const QString address = form_.text(Field::IP);
+    ++run.RowCounter;
     // Unsigned difference: a tick count that wrapped in between still gives the elapsed time.
-    s.CurrentRow.Milliseconds = QString::number(std::uint32_t(s.EndTick - s.StartTick));
-    const QString line = host + QStringLiteral(" (") + address + QStringLiteral(")");
-    if (addresses.isEmpty()) {
-        ctx_.results->AddDNSMsg(line);
-    } else {
-        // The row and the line show the first address; the line's tooltip all of them.
-        ctx_.results->AddDNSMsg(line, [addresses] { return QStringLiteral("Addresses: ") + addresses.join(u", "); });
-    }
+    ResultLine line = resultLine(ResultLine::Kind::Dns,
+                                 {QString::number(run.RowCounter), status, address, host,
+                                  QString::number(std::uint32_t(endTick - startTick))},
+                                 host + QStringLiteral(" (") + address + QStringLiteral(")"), address, host);
+    // The row and the line show the first address; the line's tooltip all of them.
+    if (!addresses.isEmpty())
+        line.targetToolTip = [addresses] { return QStringLiteral("Addresses: ") + addresses.join(u", "); };
+    results_.add(line);
 
-    ctx_.sockets->vbWSACleanup();
-}
-
-DispatchEntry DnsOperation::dispatchEntry() {
-    return {3, QStringLiteral("Looking up Host..."), true, [this] { DNSFrame(); }, QStringLiteral("DNS Lookup")};
+    session_.vbWSACleanup();
 }
 
 }  // namespace ps

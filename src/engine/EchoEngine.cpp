@@ -1,25 +1,22 @@
 #include "engine/EchoEngine.h"
 
-#include "engine/NumberText.h"
+#include "engine/Clamps.h"
 #include "engine/ReplyInterpreter.h"
-#include "names/HostResolution.h"
-#include "results/ResultsPresenter.h"
 
 #include <utility>
 
 namespace ps {
+
 namespace {
-
-constexpr int kMinPacketSize = 32;
 constexpr int kMaxPacketSize = 128;
-constexpr std::int16_t kMaxRequests = 32767;
 
-// Writes `fallback` into the field when its text is no number or below `low`.
-void clampBelow(FormFields& f, Field field, double low, const QString& fallback) {
-    const QString text = f.text(field);
-    if (!numbers::isNumber(text) || numbers::leadingNumber(text) < low) f.setText(field, fallback);
+// The box's value under its rule, the rule's text written back.
+template <typename T>
+T clampedField(FormFields& form, Field field, clamps::Clamped<T> (*rule)(const QString&)) {
+    const clamps::Clamped<T> c = rule(form.text(field));
+    if (c.writeBack) form.setText(field, *c.writeBack);
+    return c.value;
 }
-
 }  // namespace
 
 const QString& EchoEngine::Pattern() {
@@ -30,66 +27,70 @@ const QString& EchoEngine::Pattern() {
     return pattern;
 }
 
-void EchoEngine::vbIcmpCreateFile() {
-    ctx_.state.IcmpHandle = ctx_.platform.icmp->create();
-    if (ctx_.state.IcmpHandle == 0) ctx_.showMessage(QStringLiteral("Unable to Create File Handle"));
+void EchoEngine::vbIcmpCreateFile(Run& run) {
+    run.handle = icmp_.create();
+    if (run.handle == 0) life_.showMessage(QStringLiteral("Unable to Create File Handle"));
 }
 
-void EchoEngine::vbIcmpCloseHandle() {
-    const auto closed = std::uint16_t(ctx_.platform.icmp->close(ctx_.state.IcmpHandle));
+void EchoEngine::vbIcmpCloseHandle(Run& run) {
+    const auto closed = std::uint16_t(icmp_.close(run.handle));
     // A run that is being torn down shows nothing more.
-    if (closed == 0 && ctx_.alive()) ctx_.showMessage(QStringLiteral("ICMP Closed with Error"));
+    if (closed == 0 && life_.alive()) life_.showMessage(QStringLiteral("ICMP Closed with Error"));
 }
 
-bool EchoEngine::vbIcmpSendEcho() {
-    RunState& s = ctx_.state;
-    FormFields& f = *ctx_.ui.fields;
-
-    clampBelow(f, Field::PacketSize, kMinPacketSize, QStringLiteral("32"));
-    if (numbers::leadingNumber(f.text(Field::PacketSize)) > kMaxPacketSize)
-        f.setText(Field::PacketSize, QStringLiteral("128"));
-    const int size = numbers::textToInt16(f.text(Field::PacketSize));
+bool EchoEngine::vbIcmpSendEcho(Run& run, Step step) {
+    // Read at every call: an edit or a tab switch's restore during a trace
+    // reaches its next step.
+    const std::int16_t size = clampedField(form_, Field::PacketSize, &clamps::packetSize);
     EchoPayload = Pattern().left(size);
     const QByteArray payload = EchoPayload.toLocal8Bit();
+    const std::int16_t count = clampedField(form_, Field::Packets, &clamps::count);
 
-    clampBelow(f, Field::Packets, 1, QStringLiteral("1"));
-    // The count is a 16-bit value: a larger one is taken as the largest and
-    // shown as such, rather than wrapping round.
-    if (numbers::roundHalfEven(numbers::leadingNumber(f.text(Field::Packets))) > kMaxRequests)
-        f.setText(Field::Packets, QString::number(kMaxRequests));
-    const std::int16_t count = numbers::textToInt16(f.text(Field::Packets));
-
+    const int hop = step.ttl - 1;
     for (int i = 1; i <= count; ++i) {
-        if (!ctx_.yieldToWindow()) return false;
-        auto answer = ctx_.platform.icmp->sendEcho(s.IcmpHandle, s.destination(), s.RequestOptions.ttl, payload,
-                                                   kEchoTimeoutMs);
+        if (!life_.yieldToWindow()) return false;
+        auto answer = icmp_.sendEcho(run.handle, run.target, step.ttl, payload, kEchoTimeoutMs);
         // A window closed during the wait gets no row of it.
-        if (!ctx_.alive()) return false;
+        if (!life_.alive()) return false;
         if (answer) {
-            s.LastReply = std::move(*answer);
-            s.ReplyAddress = ctx_.names->AddressText(s.LastReply.from);
-            if (!ctx_.replies->GetRCode()) return false;
-        } else if (s.TraceActive) {
-            const int hop = s.TraceTTL - 1;
-            s.CurrentRow.Number = QString::number(hop);
-            s.CurrentRow.Status = QStringLiteral("timeout");
-            s.CurrentRow.Address = QStringLiteral("?.?.?.?");
-            s.CurrentRow.HostName = QStringLiteral("<unknown>");
-            s.CurrentRow.Milliseconds = QStringLiteral("0");
-            const QString twoDigits = (QStringLiteral("0") + QString::number(hop)).right(2);
-            ctx_.results->AddTraceMsg(QStringLiteral("Hop # ") + twoDigits + QStringLiteral(" Timeout"));
+            run.replyFrom = answer->from;
+            run.replyAddress = names_.AddressText(answer->from);
+            if (!GetRCode(run, *answer, step)) return false;
         } else {
-            ++s.RowCounter;
-            s.CurrentRow.Number = QString::number(s.RowCounter);
-            s.CurrentRow.Status = QStringLiteral("timeout");
-            s.CurrentRow.Address = f.text(Field::IP);
-            s.CurrentRow.HostName = f.text(Field::Host);
-            s.CurrentRow.Milliseconds = QStringLiteral("0");
-            ctx_.results->AddPingMsg(QStringLiteral("Timeout"), EchoLine{EchoLine::Status::Timeout});
+            // The wait let the user type: the boxes are read for this row.
+            const QString address = form_.text(Field::IP);
+            const QString host = form_.text(Field::Host);
+            if (step.trace) {
+                results_.add(replies::traceTimeout(hop, address, host));
+            } else {
+                ++run.RowCounter;
+                results_.add(replies::pingTimeout(run.RowCounter, address, host));
+            }
         }
-        if (!ctx_.alive()) return false;
+        if (!life_.alive()) return false;
     }
     return true;
+}
+
+bool EchoEngine::GetRCode(Run& run, const EchoAnswer& answer, Step step) {
+    if (!life_.yieldToWindow()) return false;
+
+    if (step.trace) {
+        const QString host = form_.resolveDns() ? names_.DNSLookup(run.replyAddress).name
+                                                : QStringLiteral("<no hostname>");
+        if (!life_.alive()) return false;
+        const QString address = form_.text(Field::IP);
+        results_.add(replies::traceReply(answer, step.ttl - 1, run.replyAddress, host, address,
+                                         form_.text(Field::Host)));
+        return life_.alive();
+    }
+
+    // Read after the yield: the row shows the boxes as they are now.
+    const QString address = form_.text(Field::IP);
+    const QString host = form_.text(Field::Host);
+    ++run.RowCounter;
+    results_.add(replies::pingReply(answer, run.RowCounter, address, host));
+    return life_.alive();
 }
 
 }  // namespace ps

@@ -1,6 +1,13 @@
 #pragma once
-#include "engine/RunContext.h"
+#include "engine/FormPorts.h"
+#include "engine/Run.h"
+#include "engine/RunLife.h"
+#include "names/HostResolution.h"
+#include "platform/IcmpEcho.h"
+#include "results/ResultSinks.h"
+
 #include <QString>
+#include <cstdint>
 
 namespace ps {
 
@@ -8,18 +15,33 @@ namespace ps {
 // one trace step.
 class EchoEngine {
 public:
-    explicit EchoEngine(RunContext& ctx) : ctx_(ctx) {}
+    EchoEngine(IcmpEcho& icmp, RunLife& life, HostResolution& names, FormFields& form, ResultSink& results)
+        : icmp_(icmp), life_(life), names_(names), form_(form), results_(results) {}
 
-    void vbIcmpCreateFile();
+    // How the requests of one call go out.
+    struct Step {
+        std::uint8_t ttl = 0;
+        bool trace = false;  // one trace hop: its number is ttl - 1
+    };
+
+    void vbIcmpCreateFile(Run& run);
     // False when the run must stop (window closing, program ended).
-    bool vbIcmpSendEcho();
-    void vbIcmpCloseHandle();
+    bool vbIcmpSendEcho(Run& run, Step step);
+    void vbIcmpCloseHandle(Run& run);
 
     static const QString& Pattern();  // the 128-character payload pattern
     QString EchoPayload;
 
 private:
-    RunContext& ctx_;
+    // One answer into its row and line, after the yield that lets the window
+    // see the previous one; false when the run must stop.
+    bool GetRCode(Run& run, const EchoAnswer& answer, Step step);
+
+    IcmpEcho& icmp_;
+    RunLife& life_;
+    HostResolution& names_;
+    FormFields& form_;
+    ResultSink& results_;
 };
 
 }  // namespace ps

@@ -1,53 +1,47 @@
 #include "engine/EchoTarget.h"
 
-#include "engine/EchoEngine.h"
-#include "names/AddressText.h"
-#include "names/HostResolution.h"
-#include "names/SocketsSession.h"
-#include "results/ResultsPresenter.h"
+#include "engine/Target.h"
 
-namespace ps::echotarget {
+namespace ps {
 
-bool requireTarget(RunContext& ctx) {
-    // A box of the session start lets the window close underneath us.
-    if (ctx.sockets->endIfStopped()) return false;
-    const FormFields& f = *ctx.ui.fields;
-    if (!f.text(Field::Host).isEmpty() || !f.text(Field::IP).isEmpty()) return true;
-    ctx.showMessage(QStringLiteral("No Host Name or IP Address specified"));
-    ctx.sockets->vbWSACleanup();
+bool EchoTarget::requireTarget(const RunRequest& request) {
+    if (!request.noTarget()) return true;
+    life_.showMessage(QStringLiteral("No Host Name or IP Address specified"));
+    session_.vbWSACleanup();
     return false;
 }
 
-bool resolveName(RunContext& ctx, AddMsg add) {
-    RunState& s = ctx.state;
-    const FormFields& f = *ctx.ui.fields;
-    ctx.names->vbGetHostByName();
-    if (ctx.sockets->endIfStopped()) return false;
-    if (f.text(Field::IP) != QStringLiteral("?.?.?.?")) return true;
-    ++s.RowCounter;
-    s.CurrentRow.Number = QString::number(s.RowCounter);
-    s.CurrentRow.Status = QStringLiteral("error");
-    s.CurrentRow.Address = f.text(Field::IP);
-    s.CurrentRow.HostName = f.text(Field::Host);
-    s.CurrentRow.Milliseconds = QString();
-    (ctx.results->*add)(f.text(Field::Host) + QStringLiteral(" (") + f.text(Field::IP) +
-                        QStringLiteral(") Host Not Found"));
-    ctx.sockets->vbWSACleanup();
+bool EchoTarget::resolveName(Run& run, const RunRequest& request, ResultLine::Kind kind) {
+    const HostLookup found = names_.vbGetHostByName(request.host, [this] { return life_.alive(); });
+    // A window closed during a lookup is written to no more.
+    if (session_.endIfStopped()) return false;
+    if (found.found()) {
+        run.target = found.target;
+        form_.setText(Field::IP, names_.AddressText(found.target));
+        return true;
+    }
+    const QString notFound = QStringLiteral("?.?.?.?");
+    form_.setText(Field::IP, notFound);
+    // The lookup's wait let the user type: the host box is read again.
+    const QString host = form_.text(Field::Host);
+    ++run.RowCounter;
+    results_.add(resultLine(kind, {QString::number(run.RowCounter), QStringLiteral("error"), notFound, host, {}},
+                            host + QStringLiteral(" (") + notFound + QStringLiteral(") Host Not Found"), notFound,
+                            host));
+    session_.vbWSACleanup();
     return false;
 }
 
-void takeTypedAddress(RunContext& ctx) {
-    const TypedAddress typed = typedAddress(*ctx.platform.sockets, ctx.ui.fields->text(Field::IP));
-    ctx.state.TargetAddress = typed.ipv4;
-    ctx.state.TargetAddress6 = typed.ipv6;
+void EchoTarget::takeTypedAddress(Run& run, const RunRequest& request) {
+    run.target = target::typed(sockets_, request.address);
 }
 
-bool openHandle(RunContext& ctx) {
-    ctx.echo->vbIcmpCreateFile();
-    if (ctx.alive()) return true;
-    ctx.echo->vbIcmpCloseHandle();
-    ctx.sockets->vbWSACleanup();
+bool EchoTarget::openHandle(Run& run) {
+    echo_.vbIcmpCreateFile(run);
+    if (life_.alive()) return true;
+    echo_.vbIcmpCloseHandle(run);
+    session_.vbWSACleanup();
     return false;
 }
 
-}  // namespace ps::echotarget
+}  // namespace ps

@@ -1,50 +1,40 @@
 #include "engine/PingOperation.h"
 
-#include "engine/EchoEngine.h"
-#include "engine/EchoTarget.h"
-#include "engine/NumberText.h"
-#include "names/HostResolution.h"
-#include "names/SocketsSession.h"
-#include "results/ResultsPresenter.h"
+#include "engine/Clamps.h"
+#include "engine/RunRequest.h"
 
 namespace ps {
 
-DispatchEntry PingOperation::dispatchEntry() {
-    return {1, QStringLiteral("Pinging Host..."), false, [this] { PingFrame(); }, QStringLiteral("Ping")};
-}
+void PingOperation::PingFrame(Run& run) {
+    results_.list.clearRows();
+    if (!session_.vbWSAStartup()) return;
+    results_.beginRun();
+    // A box of the session start lets the window close underneath us.
+    if (session_.endIfStopped()) return;
 
-void PingOperation::PingFrame() {
-    RunState& s = ctx_.state;
-    FormFields& f = *ctx_.ui.fields;
+    const RunRequest request = RunRequest::read(form_);
+    if (!target_.requireTarget(request)) return;
 
-    ctx_.ui.list->clearRows();
-    if (!ctx_.sockets->vbWSAStartup()) return;
-    s.NewRun = 1;
-
-    if (!echotarget::requireTarget(ctx_)) return;
-
-    if (f.nameMode()) {
-        if (!echotarget::resolveName(ctx_, &ResultsPresenter::AddPingMsg)) return;
+    if (request.nameMode) {
+        if (!target_.resolveName(run, request, ResultLine::Kind::Ping)) return;
     } else {
-        echotarget::takeTypedAddress(ctx_);
-        if (f.resolveDns()) {
-            const QString name = ctx_.names->DNSLookup(f.text(Field::IP));
-            if (ctx_.sockets->endIfStopped()) return;
-            f.setText(Field::Host, name);
+        target_.takeTypedAddress(run, request);
+        if (request.resolveDns) {
+            const QString name = names_.DNSLookup(request.address).name;
+            if (session_.endIfStopped()) return;
+            form_.setText(Field::Host, name);
         }
     }
 
-    if (!echotarget::openHandle(ctx_)) return;
+    if (!target_.openHandle(run)) return;
 
-    const QString ttl = f.text(Field::TTL);
-    if (!numbers::isNumber(ttl) || numbers::leadingNumber(ttl) > 255) f.setText(Field::TTL, QStringLiteral("255"));
-    if (numbers::leadingNumber(f.text(Field::TTL)) < 2) f.setText(Field::TTL, QStringLiteral("2"));
-    s.RequestOptions.ttl = numbers::textToUInt8(f.text(Field::TTL));
+    const clamps::Clamped<std::uint8_t> ttl = clamps::ttl(form_.text(Field::TTL));
+    if (ttl.writeBack) form_.setText(Field::TTL, *ttl.writeBack);
 
     // The handle and the session are closed also when a yield said stop.
-    ctx_.echo->vbIcmpSendEcho();
-    ctx_.echo->vbIcmpCloseHandle();
-    ctx_.sockets->vbWSACleanup();
+    echo_.vbIcmpSendEcho(run, {ttl.value, false});
+    echo_.vbIcmpCloseHandle(run);
+    session_.vbWSACleanup();
 }
 
 }  // namespace ps

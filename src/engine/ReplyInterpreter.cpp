@@ -1,13 +1,10 @@
 #include "engine/ReplyInterpreter.h"
 
-#include "names/HostResolution.h"
-#include "results/ResultsPresenter.h"
-
 #include <QStringBuilder>
 
-namespace ps {
+namespace ps::replies {
 
-std::optional<QString> ReplyInterpreter::statusText(int status) {
+std::optional<QString> statusText(int status) {
     switch (status) {
     case 0: return QStringLiteral("Success");
     case 11001: return QStringLiteral("Buffer too Small");
@@ -40,60 +37,61 @@ std::optional<QString> ReplyInterpreter::statusText(int status) {
 namespace {
 // A code the table lacks gets a text of its own, so that no reply ever shows
 // another reply's message.
-QString statusWord(int status) {
-    return ReplyInterpreter::statusText(status).value_or(QStringLiteral("Unknown Status"));
-}
+QString statusWord(int status) { return statusText(status).value_or(QStringLiteral("Unknown Status")); }
+
+QString twoDigitHop(int hop) { return (QStringLiteral("0") + QString::number(hop)).right(2); }
 }  // namespace
 
-QString ReplyStatusMessage::text() const {
-    if (!status_) return {};
-    return statusWord(*status_) + QStringLiteral(" (") + QString::number(*status_) + QStringLiteral(")");
+QString statusMessage(int status) {
+    return statusWord(status) + QStringLiteral(" (") + QString::number(status) + QStringLiteral(")");
 }
 
-bool ReplyInterpreter::GetRCode() {
-    RunState& s = ctx_.state;
-    const EchoAnswer& reply = s.LastReply;
-
-    ReplyMessage.set(reply.status);
-
-    if (!ctx_.yieldToWindow()) return false;
-
-    FormFields& f = *ctx_.ui.fields;
-    const QString rtt = QString::number(reply.roundTripMs);
-
-    if (s.TraceActive) {
-        const int hop = s.TraceTTL - 1;
-        const QString host = f.resolveDns() ? ctx_.names->DNSLookup(s.ReplyAddress)
-                                            : QStringLiteral("<no hostname>");
-        if (!ctx_.alive()) return false;
-        s.CurrentRow.Number = QString::number(hop);
-        s.CurrentRow.Status = QStringLiteral("OK");
-        s.CurrentRow.Address = s.ReplyAddress;
-        s.CurrentRow.HostName = host;
-        s.CurrentRow.Milliseconds = rtt;
-        const QString hopText = (hop < 10 ? QStringLiteral("Hop # 0") : QStringLiteral("Hop # ")) + QString::number(hop);
-        ctx_.results->AddTraceMsg(hopText + QStringLiteral(" ") + host + QStringLiteral(" (") + s.ReplyAddress +
-                                  QStringLiteral(")  ") + rtt + QStringLiteral("ms"));
-        return ctx_.alive();
-    }
-
-    ++s.RowCounter;
-    s.CurrentRow.Number = QString::number(s.RowCounter);
-    s.CurrentRow.Address = f.text(Field::IP);
-    s.CurrentRow.HostName = f.text(Field::Host);
-    s.CurrentRow.Milliseconds = rtt;
-    if (reply.status != 0) {
+ResultLine pingReply(const EchoAnswer& answer, std::int16_t number, const QString& addressBox,
+                     const QString& hostBox) {
+    const QString rtt = QString::number(answer.roundTripMs);
+    if (answer.status != 0) {
         // The row names this reply's own status rather than the previous row's.
-        s.CurrentRow.Status = statusWord(reply.status);
-        ctx_.results->AddPingMsg(QStringLiteral("  Reply: ") + ReplyMessage.text(), EchoLine{EchoLine::Status::Error});
-    } else {
-        s.CurrentRow.Status = QStringLiteral("OK");
-        ctx_.results->AddPingMsg(QStringLiteral("  Reply: Bytes = ") % QString::number(reply.data.size()) %
-                                     QStringLiteral(" RTT = ") % rtt % QStringLiteral("ms TTL = ") %
-                                     QString::number(reply.ttl),
-                                 EchoLine{EchoLine::Status::Ok, reply.roundTripMs});
+        ResultLine line = resultLine(ResultLine::Kind::Ping,
+                                     {QString::number(number), statusWord(answer.status), addressBox, hostBox, rtt},
+                                     QStringLiteral("  Reply: ") + statusMessage(answer.status), addressBox, hostBox);
+        line.echo = EchoLine{EchoLine::Status::Error};
+        return line;
     }
-    return ctx_.alive();
+    ResultLine line = resultLine(ResultLine::Kind::Ping,
+                                 {QString::number(number), QStringLiteral("OK"), addressBox, hostBox, rtt},
+                                 QStringLiteral("  Reply: Bytes = ") % QString::number(answer.data.size()) %
+                                     QStringLiteral(" RTT = ") % rtt % QStringLiteral("ms TTL = ") %
+                                     QString::number(answer.ttl),
+                                 addressBox, hostBox);
+    line.echo = EchoLine{EchoLine::Status::Ok, answer.roundTripMs};
+    return line;
 }
 
-}  // namespace ps
+ResultLine pingTimeout(std::int16_t number, const QString& addressBox, const QString& hostBox) {
+    ResultLine line = resultLine(ResultLine::Kind::Ping,
+                                 {QString::number(number), QStringLiteral("timeout"), addressBox, hostBox,
+                                  QStringLiteral("0")},
+                                 QStringLiteral("Timeout"), addressBox, hostBox);
+    line.echo = EchoLine{EchoLine::Status::Timeout};
+    return line;
+}
+
+ResultLine traceReply(const EchoAnswer& answer, int hop, const QString& replyAddress, const QString& hopHost,
+                      const QString& addressBox, const QString& hostBox) {
+    const QString rtt = QString::number(answer.roundTripMs);
+    const QString hopText = (hop < 10 ? QStringLiteral("Hop # 0") : QStringLiteral("Hop # ")) + QString::number(hop);
+    return resultLine(ResultLine::Kind::Trace,
+                      {QString::number(hop), QStringLiteral("OK"), replyAddress, hopHost, rtt},
+                      hopText + QStringLiteral(" ") + hopHost + QStringLiteral(" (") + replyAddress +
+                          QStringLiteral(")  ") + rtt + QStringLiteral("ms"),
+                      addressBox, hostBox);
+}
+
+ResultLine traceTimeout(int hop, const QString& addressBox, const QString& hostBox) {
+    return resultLine(ResultLine::Kind::Trace,
+                      {QString::number(hop), QStringLiteral("timeout"), QStringLiteral("?.?.?.?"),
+                       QStringLiteral("<unknown>"), QStringLiteral("0")},
+                      QStringLiteral("Hop # ") + twoDigitHop(hop) + QStringLiteral(" Timeout"), addressBox, hostBox);
+}
+
+}  // namespace ps::replies

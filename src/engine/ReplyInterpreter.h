@@ -1,38 +1,30 @@
 #pragma once
-#include "engine/RunContext.h"
+// Echo answers and time-outs into result lines: pure functions of the answer,
+// the row's number or hop, and the boxes' texts read at the line's moment.
+#include "platform/EchoAnswer.h"
+#include "results/ResultLine.h"
+
 #include <QString>
+#include <cstdint>
 #include <optional>
 
-namespace ps {
+namespace ps::replies {
 
-// The status message of the latest reply, "Success (0)" or the like. Only a
-// ping's error line shows it, so it is made into text when it is read, not at
-// every reply. Empty before the first reply.
-class ReplyStatusMessage {
-public:
-    void set(int status) { status_ = status; }
-    QString text() const;
-    friend bool operator==(const ReplyStatusMessage& m, const QString& text) { return m.text() == text; }
+// Text of an IP status code, when the status table holds it.
+std::optional<QString> statusText(int status);
+// "Success (0)" or the like: the status message of a reply.
+QString statusMessage(int status);
 
-private:
-    std::optional<int> status_;
-};
+// The `number`-th row of a ping, for `answer`.
+ResultLine pingReply(const EchoAnswer& answer, std::int16_t number, const QString& addressBox,
+                     const QString& hostBox);
+// A ping's request that got no answer.
+ResultLine pingTimeout(std::int16_t number, const QString& addressBox, const QString& hostBox);
+// The answer of `hop`, shown as `replyAddress`, its host name `hopHost`
+// (empty when none was found).
+ResultLine traceReply(const EchoAnswer& answer, int hop, const QString& replyAddress, const QString& hopHost,
+                      const QString& addressBox, const QString& hostBox);
+// A hop that did not answer.
+ResultLine traceTimeout(int hop, const QString& addressBox, const QString& hostBox);
 
-// Turns one echo reply into one result row and one tree line.
-class ReplyInterpreter {
-public:
-    explicit ReplyInterpreter(RunContext& ctx) : ctx_(ctx) {}
-
-    // False when the run must stop (window closing, program ended).
-    bool GetRCode();
-
-    // Text of an IP status code, when the status table holds it.
-    static std::optional<QString> statusText(int status);
-
-    ReplyStatusMessage ReplyMessage;
-
-private:
-    RunContext& ctx_;
-};
-
-}  // namespace ps
+}  // namespace ps::replies

@@ -1,26 +1,55 @@
 #include "engine/RunControl.h"
 
-#include "results/ResultsPresenter.h"
-
 #include <algorithm>
 
 namespace ps {
 
-void RunControl::btnExecute_Click() {
-    // One run at a time: RunState exists once, and a run started from one of
-    // this run's yields would reset it underneath.
-    if (running_) return;
-    if (!ctx_.ui.window) return;  // no window loaded
-    running_ = true;
-    RunWindow* const shown = ctx_.ui.window;
-    shown->runStarted();
+WindowOperations::WindowOperations(RunServices& services, RunLife& life, SocketsSession& session,
+                                   HostResolution& names, const WindowPorts& ports)
+    : ports(ports),
+      echo(services.icmp, life, names, ports.fields, ports.results),
+      target(services.sockets, life, session, names, echo, ports.fields, ports.results),
+      ping(session, names, target, echo, ports.fields, ports.results),
+      trace(services.sockets, life, session, names, target, echo, ports.fields, ports.results),
+      dns(services.ticks, life, session, names, ports.fields, ports.results) {}
 
-    const int tab = ctx_.ui.window->selectedTab();
-    ctx_.results->SetupListView();
-    RunState& s = ctx_.state;
-    s.CancelRequested = false;
-    s.NewRun = 1;
-    s.RowCounter = 0;
+RunControl::RunControl(const RunServices& services)
+    : services_(services),
+      life_(services_.yield, services_.end, services_.boxes),
+      session_(services_.sockets, life_),
+      names_(services_.sockets, services_.reverse, services_.ticks) {
+    registerEntry(PingOperation::dispatchEntry([this] { ops_->ping.PingFrame(run_); }));
+    registerEntry(TraceOperation::dispatchEntry([this] { ops_->trace.TraceFrame(run_); }));
+    registerEntry(DnsOperation::dispatchEntry([this] { ops_->dns.DNSFrame(run_); }));
+}
+
+void RunControl::attachWindow(const WindowPorts& ports) {
+    ops_ = std::make_unique<WindowOperations>(services_, life_, session_, names_, ports);
+    life_.windowAttached();
+}
+
+void RunControl::detachWindow(const RunWindow& window) {
+    if (!attached(window)) return;
+    // A run on the stack still returns through these procedures.
+    if (running_) unwinding_ = std::move(ops_);
+    ops_.reset();
+}
+
+void RunControl::btnExecute_Click() {
+    // One run at a time: a run started from one of this run's yields would
+    // reset the variables of this one underneath it.
+    if (running_) return;
+    if (!ops_) return;  // no window loaded
+    running_ = true;
+    // The window outlives its run: it is destroyed only once the run returned.
+    const WindowPorts ports = ops_->ports;
+    ports.window.runStarted();
+
+    const int tab = ports.window.selectedTab();
+    ports.results.list.SetupListView();
+    life_.runStarts();
+    ports.results.beginRun();
+    run_ = Run{};
 
     QString name;
     const auto entry = std::find_if(table_.begin(), table_.end(), [tab](const DispatchEntry& e) { return e.tab == tab; });
@@ -29,21 +58,20 @@ void RunControl::btnExecute_Click() {
         const DispatchEntry current = *entry;
         name = current.name;
         UpdateStatusBar(current.startMessage);
-        if (current.repaint) ctx_.ui.window->repaintNow();
+        if (current.repaint) ports.window.repaintNow();
         if (current.operation) current.operation();
     }
 
     // A window that closed during the run is gone: nothing more to write.
-    if (ctx_.alive() && ctx_.ui.window) UpdateStatusBar(QStringLiteral("  ") + name + QStringLiteral(" completed"));
+    if (life_.alive()) UpdateStatusBar(QStringLiteral("  ") + name + QStringLiteral(" completed"));
     running_ = false;
     // Also after a close or a fatal end: the window may still be on screen.
-    if (ctx_.ui.window == shown) shown->runEnded();
+    if (attached(ports.window)) ports.window.runEnded();
+    unwinding_.reset();
 }
 
-void RunControl::Command_Click() { ctx_.state.CancelRequested = true; }
-
 void RunControl::UpdateStatusBar(const QString& msg) {
-    if (ctx_.ui.window) ctx_.ui.window->setStatusText(msg);
+    if (ops_) ops_->ports.window.setStatusText(msg);
 }
 
 void RunControl::registerEntry(DispatchEntry entry) {

@@ -12,24 +12,25 @@
 
 namespace ps {
 
-MainWindow::MainWindow(Diagnostics& diag, QWidget* parent) : QWidget(parent), diag_(diag) {
+MainWindow::MainWindow(RunControl& control, QWidget* parent) : QWidget(parent), control_(control) {
     installAccessibleRadios();
     buildLayout();
     tree_ = std::make_unique<QtHistoryTree>(TreeView1);
     list_ = std::make_unique<QtResultList>(ListView1);
+    sinks_ = std::make_unique<ResultSinks>(*list_, *tree_);
     // A failed save is told in a box of the program's own, like every other failure.
-    auto box = [this](const QString& text) { diag_.ctx.showMessage(text); };
+    auto box = [this](const QString& text) { control_.life().showMessage(text); };
     listMenu_ = std::make_unique<ResultsMenu>(ListView1, ResultsMenu::Kind::List, saveDialog, box);
     treeMenu_ = std::make_unique<ResultsMenu>(TreeView1, ResultsMenu::Kind::Tree, saveDialog, box);
     wireEvents();
     setupKeys();
     setupAccessibility();
-    diag_.attachWindow(WindowPorts{this, this, list_.get(), tree_.get()});
+    control_.attachWindow(WindowPorts{*this, *this, *sinks_});
 }
 
 MainWindow::~MainWindow() {
     // A newer window may have attached meanwhile; its ports stay.
-    if (diag_.ctx.ui.window == static_cast<RunWindow*>(this)) diag_.detachWindow();
+    control_.detachWindow(*this);
 }
 
 namespace {

@@ -2,8 +2,8 @@
 // frmMain: the program's working window. It owns the controls, adapts them to
 // the run logic's ports, and holds the window's own procedures (layout, input
 // mode, tabs and per-tab settings), each group in a file of its own.
-#include "engine/Diagnostics.h"
 #include "engine/FormPorts.h"
+#include "engine/RunControl.h"
 #include "mainwindow/ResultViews.h"
 
 #include <QWidget>
@@ -34,7 +34,7 @@ class MainWindow : public QWidget, public FormFields, public RunWindow {
 public:
     // Builds every control with its initial settings and attaches the window
     // to the run logic. The load sequence is Form_Load, called by the owner.
-    explicit MainWindow(Diagnostics& diag, QWidget* parent = nullptr);
+    explicit MainWindow(RunControl& control, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // --- FormFields / RunWindow (the run logic's view of this window)
@@ -75,7 +75,9 @@ public:
     // Enables or disables the tray menu's "Open Packetscopia" (set by the owner).
     std::function<void(bool)> setOpenEntryEnabled;
 
-    Diagnostics& diag() { return diag_; }
+    RunControl& control() { return control_; }
+    // The result lines' way to this window's list and tree.
+    ResultSinks& results() { return *sinks_; }
 
     // --- Controls (objectName = the name; arrays as "Option1(0)")
     QTabBar* TabStrip1 = nullptr;
@@ -126,9 +128,10 @@ private:
     void setupAccessibility();  // MainWindowAccessible.cpp
     static void installAccessibleRadios();
 
-    Diagnostics& diag_;
+    RunControl& control_;
     std::unique_ptr<QtHistoryTree> tree_;
     std::unique_ptr<QtResultList> list_;
+    std::unique_ptr<ResultSinks> sinks_;
     // Gone before the views: a view that is being destroyed still signals.
     std::unique_ptr<ResultsMenu> listMenu_;
     std::unique_ptr<ResultsMenu> treeMenu_;

@@ -3,7 +3,7 @@
 #include "mainwindow/MainWindow.h"
 
 #include "engine/RunControl.h"
-#include "tray/AppIcon.h"
+#include "icon/AppIcon.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -307,8 +307,8 @@ void MainWindow::wireEvents() {
     connect(ListView1->model(), &QAbstractItemModel::headerDataChanged, columns, fitColumns);
     connect(columns, &QHeaderView::sectionResized, columns, fitColumns);
     connect(columns, &QHeaderView::sectionCountChanged, columns, fitColumns);
-    connect(btnExecute, &QPushButton::clicked, this, [this] { diag_.run.btnExecute_Click(); });
-    connect(Command, &QPushButton::clicked, this, [this] { diag_.run.Command_Click(); });
+    connect(btnExecute, &QPushButton::clicked, this, [this] { control_.btnExecute_Click(); });
+    connect(Command, &QPushButton::clicked, this, [this] { control_.Command_Click(); });
     connect(TabStrip1, &QTabBar::currentChanged, this, [this](int) { TabStrip1_Click(); });
     for (int i = 0; i < 2; ++i) {
         // A click selects the button, as it would in any group; the handler

@@ -30,7 +30,7 @@ void MainWindow::Form_Load() {
     CenterForm();
     TreeView1->setRootIsDecorated(true);
     CurrentTab = 1;
-    diag_.results.SetupListView();
+    sinks_->list.SetupListView();
     SetupSettings();
     SetControls(true, true, CurrentTab);
     SetOptions(0);
@@ -82,7 +82,7 @@ void MainWindow::SetupSettings() {
 void MainWindow::SetControls(bool setting, bool setting2, std::int16_t setidx) {
     historyTree()->clear();
     resultList()->clearRows();
-    diag_.ctx.state.RowCounter = 0;
+    control_.tabChanged();
 
     switch (setidx) {
     case 1: btnExecute->setText(QStringLiteral("&Ping")); break;

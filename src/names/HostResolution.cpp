@@ -1,11 +1,9 @@
 #include "names/HostResolution.h"
 
-
 namespace ps {
 
 namespace {
 constexpr qsizetype kHostBufferLength = 64;
-const QString kNotFound = QStringLiteral("?.?.?.?");
 
 // The name's first IPv4 address; only a name without one goes by its first
 // IPv6 address.
@@ -18,56 +16,37 @@ const Address* targetOf(const std::vector<Address>& addresses) {
 }
 }  // namespace
 
-void HostResolution::vbGetHostByName() {
-    FormFields& fields = *ctx_.ui.fields;
-    HostBuffer = trimBlanks(fields.text(Field::Host));
+HostLookup HostResolution::vbGetHostByName(const QString& hostText, const std::function<bool()>& goOn) {
+    HostBuffer = trimBlanks(hostText);
     // A longer name is handed over whole rather than cut or refused.
     if (HostBuffer.size() < kHostBufferLength)
         HostBuffer.append(QString(kHostBufferLength - HostBuffer.size(), QChar(u'\0')));
     const QByteArray buffer = HostBuffer.toLocal8Bit();
 
-    SocketsLibrary& sockets = *ctx_.platform.sockets;
-    Addresses.clear();
-    // A window closed during a lookup is written to no more.
-    const bool first = sockets.getHostByName(buffer).has_value();
-    if (!ctx_.alive()) return;
-    if (!first) {
-        fields.setText(Field::IP, kNotFound);
-        return;
-    }
+    const bool first = sockets_.getHostByName(buffer).has_value();
+    if (!first || !goOn()) return {};
     // The entry of the second call is the one read.
-    const auto entry = sockets.getHostByName(buffer);
-    if (!ctx_.alive()) return;
-    const Address* target = entry ? targetOf(*entry) : nullptr;
-    if (!target) {
-        fields.setText(Field::IP, kNotFound);
-        return;
-    }
-    Addresses = *entry;
-    RunState& s = ctx_.state;
-    if (target->isV4()) {
-        s.TargetAddress = target->v4();
-        s.TargetAddress6 = Address();
-    } else {
-        s.TargetAddress6 = *target;
-    }
-    fields.setText(Field::IP, AddressText(*target));
+    const auto entry = sockets_.getHostByName(buffer);
+    if (!goOn() || !entry) return {};
+    const Address* target = targetOf(*entry);
+    if (!target) return {};
+    return HostLookup{*entry, *target};
 }
 
 QString HostResolution::AddressText(const Address& address) {
     if (!address.isV6() || address.scope() == 0) return addressText(address);
-    return addressText(address, QString::fromLocal8Bit(ctx_.platform.sockets->zoneName(address.scope())));
+    return addressText(address, QString::fromLocal8Bit(sockets_.zoneName(address.scope())));
 }
 
-QString HostResolution::DNSLookup(const QString& IP) {
-    RunState& s = ctx_.state;
-    s.StartTick = ctx_.platform.ticks->tickCount();
+ReverseName HostResolution::DNSLookup(const QString& IP) {
+    ReverseName out;
+    out.startTick = ticks_.tickCount();
     QByteArray text = (trimBlanks(IP) + QChar(u'\0')).toLocal8Bit();
-    const QByteArray found = ctx_.platform.reverse->getHost(text);
+    const QByteArray found = reverse_.getHost(text);
     // The name is a C string: it ends at its first NUL, if any.
-    const QString result = QString::fromLocal8Bit(found.constData(), qstrnlen(found.constData(), found.size()));
-    s.EndTick = ctx_.platform.ticks->tickCount();
-    return result;
+    out.name = QString::fromLocal8Bit(found.constData(), qstrnlen(found.constData(), found.size()));
+    out.endTick = ticks_.tickCount();
+    return out;
 }
 
 }  // namespace ps

@@ -1,6 +1,6 @@
 #include "tray/AppLifecycle.h"
 
-#include "engine/Diagnostics.h"
+#include "engine/RunControl.h"
 #include "mainwindow/MainWindow.h"
 #include "tray/TaskbarHint.h"
 
@@ -10,8 +10,8 @@
 
 namespace ps {
 
-AppLifecycle::AppLifecycle(Diagnostics& diag, bool trayAvailable, std::function<void(int)> exitProgram)
-    : diag_(diag), trayAvailable_(trayAvailable), exit_(std::move(exitProgram)) {
+AppLifecycle::AppLifecycle(RunControl& control, bool trayAvailable, std::function<void(int)> exitProgram)
+    : control_(control), trayAvailable_(trayAvailable), exit_(std::move(exitProgram)) {
     if (!exit_) exit_ = [](int status) { QCoreApplication::exit(status); };
     tray_ = std::make_unique<TrayHost>(*this, trayAvailable_);
     settleTimer_.setSingleShot(true);
@@ -48,7 +48,7 @@ void AppLifecycle::openMainWindow() {
 }
 
 void AppLifecycle::loadMainWindow() {
-    auto w = std::make_unique<MainWindow>(diag_);
+    auto w = std::make_unique<MainWindow>(control_);
     // With a notification area the program has no task-bar button; the close box stays.
     if (trayAvailable_) w->setWindowFlag(Qt::Tool, true);
     w->setOpenEntryEnabled = [this](bool enabled) { tray_->setOpenEntryEnabled(enabled); };
@@ -61,7 +61,7 @@ void AppLifecycle::unloadMainWindow() {
     if (!main_) return;
     MainWindow* w = main_;
     main_ = nullptr;
-    if (diag_.run.running()) diag_.ctx.stopRequested = true;
+    control_.stop();
     w->removeEventFilter(this);
     // The save dialog is answered "cancel" so that its loop returns and
     // nothing is written; a message box waits for its answer.
@@ -100,7 +100,7 @@ void AppLifecycle::scheduleSettle(int delayMs) {
 }
 
 bool AppLifecycle::retiredBusy() const {
-    return retired_ && (diag_.run.running() || retired_->inModalLoop());
+    return retired_ && (control_.running() || retired_->inModalLoop());
 }
 
 // Runs from the event loop, never inside the closed window's own handlers,

@@ -16,7 +16,7 @@
 
 namespace ps {
 
-class Diagnostics;
+class RunControl;
 class MainWindow;
 
 class AppLifecycle final : public QObject, public TrayOwner {
@@ -24,7 +24,7 @@ class AppLifecycle final : public QObject, public TrayOwner {
 public:
     // trayAvailable: a notification area exists (asked once, at start-up).
     // exitProgram ends the event loop with a status (QCoreApplication::exit).
-    AppLifecycle(Diagnostics& diag, bool trayAvailable, std::function<void(int)> exitProgram = {});
+    AppLifecycle(RunControl& control, bool trayAvailable, std::function<void(int)> exitProgram = {});
     ~AppLifecycle() override;
 
     // Loads the tray host, whose load shows the main window.
@@ -52,7 +52,7 @@ private:
     void settle();
     void finishQuit();
 
-    Diagnostics& diag_;
+    RunControl& control_;
     bool trayAvailable_;
     std::function<void(int)> exit_;
     std::unique_ptr<TrayHost> tray_;

@@ -1,6 +1,6 @@
 #include "tray/TrayHost.h"
 
-#include "tray/AppIcon.h"
+#include "icon/AppIcon.h"
 #include "tray/TrayMessages.h"
 
 #include <QAction>

@@ -17,7 +17,7 @@ struct DnsHarness : Harness {
         sockets.hosts["gw.lab"] = {address(198, 18, 0, 1)};
         reverse.names["198.18.0.1"] = "gw.lab";
     }
-    void run() { diag.run.btnExecute_Click(); }
+    void execute() { control.btnExecute_Click(); }
     void type(bool nameMode, const QString& host, const QString& ip) {
         fields.name = nameMode;
         fields.texts[Field::Host] = host;
@@ -57,7 +57,7 @@ TEST_P(DnsLookupCase, GivesOneRowAndOneNode) {
     h.type(c.nameMode, c.host, c.ip);
     h.ticks.values = {5000, 5042};
 
-    h.run();
+    h.execute();
 
     EXPECT_EQ(h.fields.texts[Field::Host], c.hostAfter);
     EXPECT_EQ(h.fields.texts[Field::IP], c.ipAfter);
@@ -79,9 +79,9 @@ TEST_P(DnsLookupCase, HandsItsLineToTheTree) {
     h.type(c.nameMode, c.host, c.ip);
     const QString hostText = c.hostAfter.isEmpty() ? QStringLiteral("<no hostname>") : c.hostAfter;
     h.tree.addTopLevel(c.ipAfter + u' ' + hostText, QStringLiteral("target"));
-    h.state().NewRun = 0;
+    h.sinks.history.NewRun = 0;
 
-    h.diag.dns.DNSFrame();
+    h.dns();
 
     EXPECT_EQ(h.tree.lines(), (QStringList{QStringLiteral("target"), QStringLiteral("  ") + c.msg}));
 }
@@ -105,7 +105,7 @@ TEST_P(DnsTicks, ShowTheElapsedMilliseconds) {
     h.type(GetParam().nameMode, "gw.lab", "198.18.0.1");
     h.ticks.values = {GetParam().start, GetParam().end};
 
-    h.run();
+    h.execute();
 
     ASSERT_EQ(h.list.rows.size(), 1u);
     EXPECT_EQ(h.list.rows[0].Milliseconds, GetParam().shown);
@@ -120,7 +120,7 @@ TEST(DnsOperation, TimeShownCoversTheLookup) {
         int lookups = 0;
         h.sockets.onLookup = [&](const QByteArray&) { ++lookups, h.ticks.next += 25; };
         h.reverse.onLookup = [&] { ++lookups, h.ticks.next += 25; };
-        h.run();
+        h.execute();
         ASSERT_EQ(h.list.rows.size(), 1u);
         ASSERT_GT(lookups, 0) << nameMode;
         EXPECT_EQ(h.list.rows[0].Milliseconds, QString::number(25 * lookups)) << nameMode;
@@ -143,7 +143,7 @@ TEST(DnsOperation, StartMessageIsPaintedBeforeTheLookup) {
         if (paintedAtLookup.isEmpty()) paintedAtLookup = h.window.paintedStatus;
     };
 
-    h.run();
+    h.execute();
 
     EXPECT_EQ(paintedAtLookup, QStringList{QStringLiteral("Looking up Host...")});
     EXPECT_EQ(h.window.status, QStringLiteral("  DNS Lookup completed"));
@@ -154,7 +154,7 @@ TEST(DnsOperation, EmptyHostIsLookedUpAsTheEmptyName) {
     h.sockets.hosts[""] = {address(198, 18, 0, 2)};
     h.type(true, "", "");
 
-    h.run();
+    h.execute();
 
     ASSERT_FALSE(h.sockets.lookedUp.empty());
     EXPECT_EQ(h.sockets.lookedUp[0], QByteArray(64, '\0'));
@@ -168,10 +168,10 @@ TEST(DnsOperation, EveryRunShowsOnlyItsOwnRowNumberedOne) {
     DnsHarness h;
     h.type(true, "gw.lab", "");
     h.list.rows.push_back(ResultRow{"7", "OK", "x", "y", "1"});
-    h.state().RowCounter = 9;
+    h.Harness::run().RowCounter = 9;
 
-    h.run();
-    h.run();
+    h.execute();
+    h.execute();
 
     ASSERT_EQ(h.list.rows.size(), 1u);
     EXPECT_EQ(h.list.rows[0].Number, QStringLiteral("1"));
@@ -187,7 +187,7 @@ TEST(DnsOperation, FatalStartStopsBeforeAnyLookup) {
     h.sockets.startupResult = 10091;
     h.sockets.grantedVersion.reset();
 
-    h.diag.dns.DNSFrame();
+    h.dns();
 
     EXPECT_EQ(h.boxes.shown, (QStringList{QStringLiteral("WSock32.dll is not responding!"),
                                           QStringLiteral("WinSock Version 0.0 is not supported ")}));
@@ -197,7 +197,7 @@ TEST(DnsOperation, FatalStartStopsBeforeAnyLookup) {
     EXPECT_EQ(h.sockets.cleanups, 0);
     EXPECT_TRUE(h.list.rows.empty());
     EXPECT_TRUE(h.tree.lines().isEmpty());
-    EXPECT_EQ(h.state().RowCounter, 0);
+    EXPECT_EQ(h.Harness::run().RowCounter, 0);
 }
 
 TEST(DnsOperation, FailedStartThatPassesTheVersionTestStillLooksUpAndCleansUp) {
@@ -205,9 +205,9 @@ TEST(DnsOperation, FailedStartThatPassesTheVersionTestStillLooksUpAndCleansUp) {
     h.type(false, "", "198.18.0.1");
     h.sockets.startupResult = 10091;
     h.sockets.grantedVersion.reset();
-    h.diag.sockets.WSAData.wVersion = 257;  // left by an earlier run
+    h.control.sockets().WSAData.wVersion = 257;  // left by an earlier run
 
-    h.diag.dns.DNSFrame();
+    h.dns();
 
     EXPECT_EQ(h.boxes.shown, QStringList{QStringLiteral("WSock32.dll is not responding!")});
     EXPECT_EQ(h.reverse.passed.size(), 1u);
@@ -220,7 +220,7 @@ TEST(DnsOperation, FailedCleanupEndsAfterTheRow) {
     h.type(true, "gw.lab", "");
     h.sockets.cleanupResults = {-1};
 
-    h.diag.dns.DNSFrame();
+    h.dns();
 
     ASSERT_EQ(h.list.rows.size(), 1u);
     EXPECT_EQ(h.boxes.shown, QStringList{QStringLiteral("WSock32 Error - -1 occurred in Cleanup")});
@@ -233,10 +233,10 @@ TEST(DnsOperation, WindowClosedDuringTheStartBoxLeavesWithTheSessionClosed) {
     h.type(true, "gw.lab", "");
     h.sockets.startupResult = 10091;
     h.sockets.grantedVersion.reset();
-    h.diag.sockets.WSAData.wVersion = 257;
-    h.boxes.onShow = [&](const QString&) { h.diag.ctx.stopRequested = true; };
+    h.control.sockets().WSAData.wVersion = 257;
+    h.boxes.onShow = [&](const QString&) { h.stop(); };
 
-    h.diag.dns.DNSFrame();
+    h.dns();
 
     EXPECT_TRUE(h.sockets.lookedUp.empty());
     EXPECT_TRUE(h.list.rows.empty());

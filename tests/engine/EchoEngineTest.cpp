@@ -35,7 +35,7 @@ TEST(EchoEngine, PayloadIsTheStartOfTheLetterPattern) {
         h.fields.texts[Field::PacketSize] = size;
         ASSERT_TRUE(h.send());
         EXPECT_EQ(h.icmp.requests.at(0).payload, QByteArray(bytes)) << size;
-        EXPECT_EQ(h.diag.echo.EchoPayload, QString::fromLatin1(bytes)) << size;
+        EXPECT_EQ(h.ops().echo.EchoPayload, QString::fromLatin1(bytes)) << size;
     }
     EXPECT_EQ(EchoEngine::Pattern().size(), 128);
 }
@@ -78,14 +78,14 @@ TEST(EchoEngine, CountAboveTheLargestIsTakenAsTheLargest) {
     ASSERT_TRUE(h.send());
     EXPECT_EQ(h.icmp.requests.size(), 32767u);
     EXPECT_EQ(h.list.rows.back().Number, "32767");
-    EXPECT_EQ(h.state().RowCounter, 32767);
+    EXPECT_EQ(h.run().RowCounter, 32767);
 }
 
 TEST(EchoEngine, EveryRequestCarriesTheRunsParameters) {
     EchoHarness h;
     h.fields.texts[Field::Packets] = "2";
-    h.state().TargetAddress = fake::addr(10, 0, 0, 9);
-    h.state().RequestOptions.ttl = 77;
+    h.run().target = fake::address(10, 0, 0, 9);
+    h.step.ttl = 77;
     ASSERT_TRUE(h.send());
     ASSERT_EQ(h.icmp.requests.size(), 2u);
     for (const auto& r : h.icmp.requests) {
@@ -108,7 +108,7 @@ TEST(EchoEngine, YieldsBeforeEveryRequest) {
 TEST(EchoEngine, PingRequestWithoutReplyIsATimeoutRow) {
     EchoHarness h;
     h.fields.texts[Field::Packets] = "2";
-    h.state().RowCounter = 4;
+    h.run().RowCounter = 4;
     ASSERT_TRUE(h.send());
     EXPECT_EQ(h.list.rows, (std::vector<ResultRow>{row("5", "timeout", "10.0.0.9", "gw", "0"),
                                                    row("6", "timeout", "10.0.0.9", "gw", "0")}));
@@ -124,13 +124,13 @@ TEST(EchoEngine, TraceProbeWithoutReplyIsATwoDigitHop) {
     for (const Case& c : cases) {
         EchoHarness h;
         h.trace(c.ttl);
-        h.state().RowCounter = 3;
+        h.run().RowCounter = 3;
         ASSERT_TRUE(h.send());
         EXPECT_EQ(h.list.rows, (std::vector<ResultRow>{row(c.number, "timeout", "?.?.?.?", "<unknown>", "0")}))
             << c.ttl;
         EXPECT_EQ(messageLines(h.tree), QStringList{c.line}) << c.ttl;
-        EXPECT_EQ(h.state().TraceTTL, c.ttl);
-        EXPECT_EQ(h.state().RowCounter, 3);
+        EXPECT_EQ(h.icmp.requests.at(0).ttl, c.ttl);
+        EXPECT_EQ(h.run().RowCounter, 3);
     }
 }
 
@@ -141,27 +141,27 @@ TEST(EchoEngine, ReplySetsTheReplyAddressBeforeItIsInterpreted) {
     h.icmp.onRequest = [&](const fake::EchoRequest&) { yieldsBefore = h.yield.calls; };
     QString seenAtYield;
     h.yield.onYield = [&](int call) {
-        if (call == yieldsBefore + 1) seenAtYield = h.state().ReplyAddress;
+        if (call == yieldsBefore + 1) seenAtYield = h.run().replyAddress;
     };
     ASSERT_TRUE(h.send());
     EXPECT_EQ(seenAtYield, "192.168.0.1");
-    EXPECT_EQ(h.state().ReplyAddress, "192.168.0.1");
+    EXPECT_EQ(h.run().replyAddress, "192.168.0.1");
 }
 
 TEST(EchoEngine, CreateAndCloseReportTheirFailures) {
     fake::Harness h;
     h.icmp.createResult = 0;
-    h.diag.echo.vbIcmpCreateFile();
-    EXPECT_EQ(h.state().IcmpHandle, 0u);
+    h.ops().echo.vbIcmpCreateFile(h.run());
+    EXPECT_EQ(h.run().handle, 0u);
     EXPECT_EQ(h.boxes.shown, QStringList{"Unable to Create File Handle"});
 
     fake::Harness g;
     g.icmp.createResult = 9;
     g.icmp.closeResult = 0;
-    g.diag.echo.vbIcmpCreateFile();
-    g.diag.echo.vbIcmpCloseHandle();
+    g.ops().echo.vbIcmpCreateFile(g.run());
+    g.ops().echo.vbIcmpCloseHandle(g.run());
     EXPECT_EQ(g.boxes.shown, QStringList{"ICMP Closed with Error"});
-    EXPECT_EQ(g.state().IcmpHandle, 9u);
+    EXPECT_EQ(g.run().handle, 9u);
     EXPECT_EQ(g.icmp.closedHandles, (std::vector<IcmpHandle>{9}));
 }
 
@@ -169,7 +169,7 @@ TEST(EchoEngine, StopAtAYieldEndsTheCallWithoutAnotherRequestOrRow) {
     EchoHarness h;
     h.fields.texts[Field::Packets] = "5";
     h.yield.onYield = [&](int call) {
-        if (call == 3) h.diag.ctx.stopRequested = true;
+        if (call == 3) h.stop();
     };
     EXPECT_FALSE(h.send());
     EXPECT_EQ(h.icmp.requests.size(), 2u);

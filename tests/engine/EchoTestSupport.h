@@ -34,17 +34,16 @@ inline QStringList branches(const fake::Tree& tree) {
 // A harness with an open handle, as the operations leave it before the engine runs.
 struct EchoHarness : fake::Harness {
     EchoHarness() {
-        state().IcmpHandle = 7;
-        state().NewRun = 1;
+        run().handle = 7;
+        sinks.beginRun();
         fields.texts[Field::Host] = "gw";
         fields.texts[Field::IP] = "10.0.0.9";
         fields.texts[Field::Packets] = "1";
     }
-    void trace(int ttl) {
-        state().TraceActive = true;
-        state().TraceTTL = std::int16_t(ttl);
-    }
-    bool send() { return diag.echo.vbIcmpSendEcho(); }
+    // The requests of one trace step with this time to live.
+    void trace(int ttl) { step = {std::uint8_t(ttl), true}; }
+    bool send() { return ops().echo.vbIcmpSendEcho(run(), step); }
+    EchoEngine::Step step;
 };
 
 }  // namespace ps::test

@@ -17,7 +17,7 @@ const Address kDual4 = address(198, 18, 4, 8);
 
 struct Ipv6Harness : fake::Harness {
     Ipv6Harness() {
-        state().NewRun = 1;
+        sinks.beginRun();
         fields.texts[Field::Packets] = "1";
         fields.resolve = false;
         sockets.hosts["six.lab"] = {kTarget6};
@@ -32,8 +32,6 @@ struct Ipv6Harness : fake::Harness {
         fields.name = false;
         fields.texts[Field::IP] = typed;
     }
-    void ping() { diag.ping.PingFrame(); }
-    void trace() { diag.trace.TraceFrame(); }
     std::vector<Address> destinations() const {
         std::vector<Address> out;
         for (const auto& r : icmp.requests) out.push_back(r.destination);
@@ -75,7 +73,7 @@ TEST(Ipv6Run, AnIPv4RunAfterAnIPv6OneGoesToIPv4) {
         Ipv6Harness h;
         h.byAddress("2001:db8:4::2");
         h.ping();
-        h.state().NewRun = 1;
+        h.sinks.beginRun();
         if (nameMode) h.byName("dual.lab");
         else h.byAddress("198.18.4.8");
         h.ping();
@@ -95,7 +93,7 @@ TEST(Ipv6Run, PingRowsAndLinesOfAnIPv6Target) {
                                                    row("3", "TTL Exprd in Transit", "2001:db8:4::2", "six.lab", "1")}));
     EXPECT_EQ(messageLines(h.tree), (QStringList{"  Reply: Bytes = 32 RTT = 4ms TTL = 61", "Timeout",
                                                  "  Reply: TTL Exprd in Transit (11013)"}));
-    EXPECT_EQ(h.state().ReplyAddress, "2001:db8:3::2");
+    EXPECT_EQ(h.run().replyAddress, "2001:db8:3::2");
 }
 
 // Routers at 2001:db8:k::1 for hop k, the target answering from `targetTtl` on.
@@ -161,7 +159,7 @@ TEST(Ipv6Run, TraceGoesOnWhenTheBoxNoLongerReadsAsTheTarget) {
         route6(h, 4);
         h.yield.onYield = [&](int) {
             if (h.icmp.requests.size() == 3) h.fields.texts[Field::IP] = edited;
-            if (h.icmp.requests.size() == 5) h.state().CancelRequested = true;
+            if (h.icmp.requests.size() == 5) h.control.Command_Click();
         };
         h.trace();
         EXPECT_EQ(h.icmp.requests.size(), 5u);
@@ -189,7 +187,7 @@ TEST(Ipv6Run, DnsLookupAndTheAddressesTooltipTable) {
         h.sockets.zones[2] = "eth0";
         h.sockets.hosts["many.lab"] = c.addresses;
         h.byName("many.lab");
-        h.diag.dns.DNSFrame();
+        h.dns();
         EXPECT_EQ(h.fields.texts[Field::IP], c.shown);
         ASSERT_EQ(h.list.rows.size(), 1u);
         EXPECT_EQ(h.list.rows[0].Status, c.status);
@@ -204,7 +202,7 @@ TEST(Ipv6Run, DnsReverseLookupOfAnIPv6Address) {
     Ipv6Harness h;
     h.reverse.names["2001:db8:4::2"] = "six.lab";
     h.byAddress(" 2001:db8:4::2 ");
-    h.diag.dns.DNSFrame();
+    h.dns();
     EXPECT_EQ(h.fields.texts[Field::Host], "six.lab");
     ASSERT_EQ(h.list.rows.size(), 1u);
     EXPECT_EQ(h.list.rows[0].Status, "OK");

@@ -11,14 +11,13 @@ namespace {
 // The state the dispatcher leaves before it calls the operation.
 struct PingHarness : fake::Harness {
     PingHarness() {
-        state().NewRun = 1;
-        state().RowCounter = 0;
+        sinks.beginRun();
+        run().RowCounter = 0;
         fields.texts[Field::Packets] = "2";
         fields.texts[Field::TTL] = "64";
         sockets.hosts["target.lab"] = {fake::address(198, 18, 3, 2)};
         reverse.names["198.18.3.2"] = "target.lab";
     }
-    void ping() { diag.ping.PingFrame(); }
     void reply(int rtt = 3) { icmp.outcomes.push_back(EchoOutcome::reply(198, 18, 3, 2, 0, rtt, 32, 61)); }
 };
 
@@ -26,7 +25,7 @@ struct PingHarness : fake::Harness {
 
 TEST(PingOperation, DispatchEntry) {
     fake::Harness h;
-    const DispatchEntry e = h.diag.ping.dispatchEntry();
+    const DispatchEntry e = PingOperation::dispatchEntry({});
     EXPECT_EQ(e.tab, 1);
     EXPECT_EQ(e.startMessage, "Pinging Host...");
     EXPECT_FALSE(e.repaint);
@@ -77,8 +76,7 @@ TEST(PingOperation, NameModePingsTheResolvedAddress) {
 TEST(PingOperation, UnknownNameGivesOneErrorRowAndNoRequest) {
     PingHarness h;
     h.fields.texts[Field::Host] = "nohost";
-    h.state().TargetAddress = fake::addr(198, 18, 3, 2);
-    h.state().CurrentRow = row("7", "OK", "a", "b", "55");
+    h.run().target = fake::address(198, 18, 3, 2);
     h.ping();
     EXPECT_EQ(h.list.rows, (std::vector<ResultRow>{row("1", "error", "?.?.?.?", "nohost", "")}));
     EXPECT_EQ(h.tree.lines(), (QStringList{"nohost (?.?.?.?)", "  nohost (?.?.?.?) Host Not Found"}));
@@ -150,12 +148,12 @@ TEST(PingOperation, CancelDuringAPingIsIgnored) {
     h.fields.texts[Field::Host] = "target.lab";
     h.fields.texts[Field::Packets] = "4";
     h.yield.onYield = [&](int call) {
-        if (call == 1) h.state().CancelRequested = true;
+        if (call == 1) h.control.Command_Click();
     };
     h.ping();
     EXPECT_EQ(h.icmp.requests.size(), 4u);
     EXPECT_EQ(h.list.rows.size(), 4u);
-    EXPECT_TRUE(h.state().CancelRequested);
+    EXPECT_TRUE(h.control.life().cancelRequested());
 }
 
 TEST(PingOperation, TabChangeRenumbersFromOneInAFreshBranch) {
@@ -168,7 +166,7 @@ TEST(PingOperation, TabChangeRenumbersFromOneInAFreshBranch) {
         if (call == 5) {
             h.list.clearRows();
             h.tree.clear();
-            h.state().RowCounter = 0;
+            h.run().RowCounter = 0;
         }
     };
     h.ping();
@@ -186,7 +184,7 @@ TEST(PingOperation, StopAtAYieldClosesEverythingAndAddsNothingMore) {
         for (int i = 0; i < 3; ++i) h.reply(i);
         h.icmp.closeResult = 0;  // even a failing close shows nothing now
         h.yield.onYield = [&](int call) {
-            if (call == stopAt) h.diag.ctx.stopRequested = true;
+            if (call == stopAt) h.stop();
         };
         h.ping();
         EXPECT_EQ(h.list.rows.size(), size_t(stopAt - 1) / 2) << stopAt;
@@ -207,8 +205,8 @@ TEST(PingOperation, ClosedDuringTheOpenFailureBoxTouchesNoFieldOfTheWindow) {
         h.fields.texts[Field::TTL] = "abc";
         h.fields.texts[Field::PacketSize] = "abc";
         h.icmp.createResult = 0;
-        h.boxes.onShow = [&](const QString&) { h.diag.ctx.stopRequested = true; };
-        trace ? h.diag.trace.TraceFrame() : h.ping();
+        h.boxes.onShow = [&](const QString&) { h.stop(); };
+        trace ? h.trace() : h.ping();
         EXPECT_EQ(h.boxes.shown, QStringList{"Unable to Create File Handle"}) << trace;
         EXPECT_EQ(h.fields.texts[Field::TTL], "abc") << trace;
         EXPECT_EQ(h.fields.texts[Field::PacketSize], "abc") << trace;
@@ -230,9 +228,9 @@ TEST(PingOperation, ClosedDuringTheSessionStartBoxStopsBeforeTheTarget) {
             // The start fails, but the version it reports still passes.
             h.sockets.startupResult = 10091;
             h.sockets.grantedVersion.reset();
-            h.diag.sockets.WSAData.wVersion = 257;
-            h.boxes.onShow = [&](const QString&) { h.diag.ctx.stopRequested = true; };
-            trace ? h.diag.trace.TraceFrame() : h.ping();
+            h.control.sockets().WSAData.wVersion = 257;
+            h.boxes.onShow = [&](const QString&) { h.stop(); };
+            trace ? h.trace() : h.ping();
             SCOPED_TRACE(std::string(trace ? "trace" : "ping") + (name ? ", name mode" : ", address mode"));
             EXPECT_EQ(h.boxes.shown, QStringList{"WSock32.dll is not responding!"});
             EXPECT_TRUE(h.sockets.lookedUp.empty());
@@ -261,7 +259,7 @@ TEST(PingOperation, NameModeWithOnlyTheAddressBoxResolvesTheEmptyName) {
         h.icmp.onRequest = [&](const fake::EchoRequest&) {
             h.icmp.outcomes.push_back(EchoOutcome::reply(127, 0, 0, 1, 0, 1, 32, 64));
         };
-        trace ? h.diag.trace.TraceFrame() : h.ping();
+        trace ? h.trace() : h.ping();
         SCOPED_TRACE(trace ? "trace" : "ping");
         EXPECT_TRUE(h.boxes.shown.isEmpty());
         ASSERT_FALSE(h.sockets.lookedUp.empty());

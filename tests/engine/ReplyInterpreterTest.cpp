@@ -1,4 +1,5 @@
 #include "EchoTestSupport.h"
+#include "engine/ReplyInterpreter.h"
 
 #include <gtest/gtest.h>
 
@@ -33,9 +34,9 @@ TEST(StatusTable, KnownCodesHaveTheirTexts) {
         {11022, "Unload"},
         {11050, "General Failure"},
     };
-    for (auto [code, text] : cases) EXPECT_EQ(ReplyInterpreter::statusText(code), QString(text)) << code;
+    for (auto [code, text] : cases) EXPECT_EQ(replies::statusText(code), QString(text)) << code;
     for (int code : {1, 11000, 11023, 11049, 11051, -1, 12345})
-        EXPECT_FALSE(ReplyInterpreter::statusText(code).has_value()) << code;
+        EXPECT_FALSE(replies::statusText(code).has_value()) << code;
 }
 
 // One ping reply through the engine, as the n-th reply of a run.
@@ -58,16 +59,14 @@ TEST(ReplyInterpreter, PingRepliesTakeTheirRoads) {
     };
     for (const PingReply& c : cases) {
         EchoHarness h;
-        h.state().RowCounter = 1;
-        // Leftovers of an earlier row must not show through.
-        h.state().CurrentRow = row("1", "stale", "x", "y", "999");
+        h.run().RowCounter = 1;
         h.icmp.outcomes.push_back(EchoOutcome::reply(10, 0, 0, 9, c.status, c.rtt, 32, 128));
         ASSERT_TRUE(h.send());
         EXPECT_EQ(h.list.rows, (std::vector<ResultRow>{row("2", c.status_, "10.0.0.9", "gw", QString::number(c.rtt))}))
             << c.status;
         EXPECT_EQ(messageLines(h.tree), QStringList{c.line}) << c.status;
-        EXPECT_EQ(h.diag.replies.ReplyMessage, c.message) << c.status;
-        EXPECT_EQ(h.state().RowCounter, 2);
+        EXPECT_EQ(replies::statusMessage(c.status), c.message) << c.status;
+        EXPECT_EQ(h.run().RowCounter, 2);
     }
 }
 
@@ -110,13 +109,13 @@ TEST(ReplyInterpreter, HopLinesShowTheWholeHopNumber) {
             EchoHarness h;
             h.fields.resolve = false;
             h.trace(c.ttl);
-            h.state().RowCounter = 3;
+            h.run().RowCounter = 3;
             h.icmp.outcomes.push_back(EchoOutcome::reply(10, 0, 0, 1, status, 5, 32, 250));
             ASSERT_TRUE(h.send());
             EXPECT_EQ(h.list.rows, (std::vector<ResultRow>{row(c.number, "OK", "10.0.0.1", "<no hostname>", "5")}))
                 << c.ttl;
             EXPECT_EQ(messageLines(h.tree), QStringList{c.line}) << c.ttl << " " << status;
-            EXPECT_EQ(h.state().RowCounter, 3);
+            EXPECT_EQ(h.run().RowCounter, 3);
         }
     }
 }
@@ -156,7 +155,7 @@ TEST(ReplyInterpreter, StopAtTheReplyYieldAddsNothing) {
     EchoHarness h;
     h.icmp.outcomes = {EchoOutcome::reply(10, 0, 0, 9, 0, 1, 32, 64)};
     h.yield.onYield = [&](int call) {
-        if (call == 2) h.diag.ctx.stopRequested = true;
+        if (call == 2) h.stop();
     };
     EXPECT_FALSE(h.send());
     EXPECT_TRUE(h.list.rows.empty());
@@ -195,4 +194,48 @@ TEST(ReplyInterpreter, ResolveDnsIsReadAtEveryHopsReply) {
     QStringList hosts;
     for (const auto& r : h.list.rows) hosts << r.HostName;
     EXPECT_EQ(hosts, (QStringList{"r1", "<no hostname>", "r1", "<no hostname>"}));
+}
+
+// The lines of answers and time-outs as values: the row, the tree message,
+// the kind, the totals' part and the target's key parts from the boxes.
+TEST(ReplyLines, AnswersAndTimeOutsAsValues) {
+    const EchoAnswer ok = EchoOutcome::reply(10, 0, 0, 9, 0, 12, 32, 61).answer.value();
+    const EchoAnswer unreachable = EchoOutcome::reply(10, 0, 0, 1, 11003, 4, 0, 64).answer.value();
+    struct Case {
+        const char* name;
+        ResultLine line;
+        ResultLine::Kind kind;
+        ResultRow row;
+        const char* message;
+        std::optional<EchoLine::Status> echo;
+        const char* targetHost;
+    };
+    const Case cases[] = {
+        {"ping reply", replies::pingReply(ok, 3, "10.0.0.9", "gw"), ResultLine::Kind::Ping,
+         row("3", "OK", "10.0.0.9", "gw", "12"), "  Reply: Bytes = 32 RTT = 12ms TTL = 61", EchoLine::Status::Ok,
+         "gw"},
+        {"ping error", replies::pingReply(unreachable, 4, "10.0.0.9", ""), ResultLine::Kind::Ping,
+         row("4", "Dest Host Not Reachable", "10.0.0.9", "<no hostname>", "4"),
+         "  Reply: Dest Host Not Reachable (11003)", EchoLine::Status::Error, "<no hostname>"},
+        {"ping timeout", replies::pingTimeout(5, "10.0.0.9", "gw"), ResultLine::Kind::Ping,
+         row("5", "timeout", "10.0.0.9", "gw", "0"), "Timeout", EchoLine::Status::Timeout, "gw"},
+        {"trace hop", replies::traceReply(ok, 1, "10.0.0.9", "r1.lab", "10.0.0.2", "gw"), ResultLine::Kind::Trace,
+         row("1", "OK", "10.0.0.9", "r1.lab", "12"), "Hop # 01 r1.lab (10.0.0.9)  12ms", std::nullopt, "gw"},
+        {"trace hop without a name", replies::traceReply(ok, 12, "10.0.0.9", "", "10.0.0.2", ""),
+         ResultLine::Kind::Trace, row("12", "OK", "10.0.0.9", "<no hostname>", "12"),
+         "Hop # 12  (10.0.0.9)  12ms", std::nullopt, "<no hostname>"},
+        {"trace timeout", replies::traceTimeout(154, "10.0.0.2", "gw"), ResultLine::Kind::Trace,
+         row("154", "timeout", "?.?.?.?", "<unknown>", "0"), "Hop # 54 Timeout", std::nullopt, "gw"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.line.kind, c.kind);
+        EXPECT_EQ(c.line.row, c.row);
+        EXPECT_EQ(c.line.message, c.message);
+        EXPECT_EQ(c.line.echo.has_value(), c.echo.has_value());
+        if (c.echo && c.line.echo) {
+            EXPECT_EQ(c.line.echo->status, *c.echo);
+        }
+        EXPECT_EQ(c.line.targetHost, c.targetHost);
+    }
 }

@@ -22,19 +22,19 @@ struct Runs : fake::Harness {
     std::function<void()> during;  // extra work inside the operation
 
     void registerTest(int tab, bool repaint = false) {
-        diag.run.registerEntry(DispatchEntry{tab, "Testing...", repaint,
+        control.registerEntry(DispatchEntry{tab, "Testing...", repaint,
                                              [this] {
                                                  ++seen.calls;
                                                  seen.status = window.status;
                                                  seen.repaints = window.repaints;
-                                                 seen.newRun = state().NewRun;
-                                                 seen.rowCounter = state().RowCounter;
-                                                 seen.cancel = state().CancelRequested;
+                                                 seen.newRun = sinks.history.NewRun;
+                                                 seen.rowCounter = run().RowCounter;
+                                                 seen.cancel = control.life().cancelRequested();
                                                  if (during) during();
                                              },
                                              "Test"});
     }
-    void execute() { diag.run.btnExecute_Click(); }
+    void execute() { control.btnExecute_Click(); }
 };
 
 }  // namespace
@@ -42,9 +42,9 @@ struct Runs : fake::Harness {
 TEST(RunControl, StartMessageDuringTheRunCompletionAfterIt) {
     Runs r;
     r.registerTest(1);
-    r.state().NewRun = 0;
-    r.state().RowCounter = 9;
-    r.state().CancelRequested = true;
+    r.sinks.history.NewRun = 0;
+    r.run().RowCounter = 9;
+    r.control.Command_Click();
     r.execute();
     EXPECT_EQ(r.seen.calls, 1);
     EXPECT_EQ(r.seen.status, "Testing...");
@@ -52,7 +52,7 @@ TEST(RunControl, StartMessageDuringTheRunCompletionAfterIt) {
     EXPECT_EQ(r.seen.rowCounter, 0);
     EXPECT_FALSE(r.seen.cancel);
     EXPECT_EQ(r.window.statusHistory, (QStringList{"Testing...", "  Test completed"}));
-    EXPECT_FALSE(r.diag.run.running());
+    EXPECT_FALSE(r.control.running());
 }
 
 TEST(RunControl, TabWithoutEntryWritesOnlyTheBareCompletion) {
@@ -62,14 +62,14 @@ TEST(RunControl, TabWithoutEntryWritesOnlyTheBareCompletion) {
     r.execute();
     EXPECT_EQ(r.seen.calls, 0);
     EXPECT_EQ(r.window.statusHistory, (QStringList{"   completed"}));
-    EXPECT_EQ(r.state().NewRun, 1);  // the reset still happens
+    EXPECT_EQ(r.sinks.history.NewRun, 1);  // the reset still happens
 }
 
 TEST(RunControl, CancelBeforeARunHasNoEffectOnIt) {
     Runs r;
     r.registerTest(1);
-    r.diag.run.Command_Click();
-    EXPECT_TRUE(r.state().CancelRequested);
+    r.control.Command_Click();
+    EXPECT_TRUE(r.control.life().cancelRequested());
     r.execute();
     EXPECT_FALSE(r.seen.cancel);
 }
@@ -77,9 +77,9 @@ TEST(RunControl, CancelBeforeARunHasNoEffectOnIt) {
 TEST(RunControl, CancelDuringARunStaysSetUntilTheNextRun) {
     Runs r;
     r.registerTest(1);
-    r.during = [&r] { r.diag.run.Command_Click(); };
+    r.during = [&r] { r.control.Command_Click(); };
     r.execute();
-    EXPECT_TRUE(r.state().CancelRequested);
+    EXPECT_TRUE(r.control.life().cancelRequested());
     r.during = nullptr;
     r.execute();
     EXPECT_FALSE(r.seen.cancel);
@@ -105,12 +105,12 @@ TEST(RunControl, ExecuteDuringARunIsIgnored) {
     r.registerTest(1);
     std::int16_t rowsAfterNested = -1;
     r.during = [&] {
-        EXPECT_TRUE(r.diag.run.running());
-        r.state().RowCounter = 3;
-        r.state().NewRun = 0;
+        EXPECT_TRUE(r.control.running());
+        r.run().RowCounter = 3;
+        r.sinks.history.NewRun = 0;
         r.execute();  // as if pressed during one of the run's yields
-        rowsAfterNested = r.state().RowCounter;
-        EXPECT_EQ(r.state().NewRun, 0);
+        rowsAfterNested = r.run().RowCounter;
+        EXPECT_EQ(r.sinks.history.NewRun, 0);
     };
     r.execute();
     EXPECT_EQ(r.seen.calls, 1);
@@ -148,10 +148,10 @@ TEST(RunControl, RegisteringATabAgainReplacesItsEntry) {
 TEST(RunControl, NoCompletionMessageWhenTheWindowClosesDuringTheRun) {
     Runs r;
     r.registerTest(1);
-    r.during = [&r] { r.diag.ctx.stopRequested = true; };
+    r.during = [&r] { r.stop(); };
     r.execute();
     EXPECT_EQ(r.window.statusHistory, (QStringList{"Testing..."}));
-    EXPECT_FALSE(r.diag.run.running());
+    EXPECT_FALSE(r.control.running());
 }
 
 // Both target fields empty: ping and trace stop at their message box, a
@@ -170,7 +170,7 @@ TEST(RunControl, OperationsOfTheThreeTabsEndWithTheirCompletion) {
         SCOPED_TRACE(c.tab);
         fake::Harness h;
         h.window.tab = c.tab;
-        h.diag.run.btnExecute_Click();
+        h.control.btnExecute_Click();
         EXPECT_EQ(!h.boxes.shown.isEmpty(), c.box);
         EXPECT_EQ(h.window.statusHistory, (QStringList{c.start, c.completion}));
         EXPECT_EQ(h.list.columns.size(), 5u);

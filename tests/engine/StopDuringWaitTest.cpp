@@ -51,7 +51,7 @@ TEST(StopDuringWait, NothingIsWrittenAfterTheWait) {
         // An abandoned echo wait is one without a reply.
         if (c.stopIn != Wait::Echo) h.icmp.outcomes.push_back(fake::EchoOutcome::reply(198, 18, 1, 1, 11013, 1, 0, 64));
         int forward = 0, reverse = 0;
-        auto stop = [&] { h.diag.ctx.stopRequested = true; };
+        auto stop = [&] { h.stop(); };
         h.sockets.onLookup = [&](const QByteArray&) {
             ++forward;
             if ((c.stopIn == Wait::FirstForward && forward == 1) || (c.stopIn == Wait::SecondForward && forward == 2))
@@ -66,9 +66,9 @@ TEST(StopDuringWait, NothingIsWrittenAfterTheWait) {
         };
         const auto before = h.fields.texts;
 
-        h.diag.run.btnExecute_Click();
+        h.control.btnExecute_Click();
 
-        EXPECT_TRUE(h.diag.ctx.stopRequested);  // the stop came from the intended wait
+        EXPECT_TRUE(h.control.life().stopRequested());  // the stop came from the intended wait
         EXPECT_EQ(h.fields.texts[Field::Host], c.hostBeforeTheWait ? c.hostBeforeTheWait : before[Field::Host]);
         EXPECT_EQ(h.fields.texts[Field::IP], before[Field::IP]);
         EXPECT_TRUE(h.list.rows.empty());

@@ -13,15 +13,14 @@ namespace {
 // A lab of routers 198.18.k.1 at hop k, the target 198.18.3.2 behind hop 3.
 struct TraceHarness : fake::Harness {
     TraceHarness() {
-        state().NewRun = 1;
-        state().RowCounter = 0;
+        sinks.beginRun();
+        run().RowCounter = 0;
         fields.texts[Field::Packets] = "1";
         fields.resolve = false;
         sockets.hosts["target.lab"] = {fake::address(198, 18, 3, 2)};
         reverse.names["198.18.1.1"] = "r1.lab";
         reverse.names["198.18.3.2"] = "target.lab";
     }
-    void trace() { diag.trace.TraceFrame(); }
     // Answers by the probe's time to live: routers below, the target from `targetTtl` on.
     void route(int targetTtl) {
         icmp.onRequest = [this, targetTtl](const fake::EchoRequest& r) {
@@ -42,7 +41,7 @@ struct TraceHarness : fake::Harness {
 
 TEST(TraceOperation, DispatchEntry) {
     fake::Harness h;
-    const DispatchEntry e = h.diag.trace.dispatchEntry();
+    const DispatchEntry e = TraceOperation::dispatchEntry({});
     EXPECT_EQ(e.tab, 2);
     EXPECT_EQ(e.startMessage, "Tracing Route...");
     EXPECT_FALSE(e.repaint);
@@ -61,7 +60,6 @@ TEST(TraceOperation, ProbesFromTwoUntilTheTargetAnswers) {
         ASSERT_EQ(h.list.rows.size(), c.ttls.size());
         EXPECT_EQ(h.list.rows.back(),
                   row(QString::number(c.targetTtl - 1), "OK", "198.18.3.2", "<no hostname>", "2"));
-        EXPECT_FALSE(h.state().TraceActive);
         EXPECT_EQ(h.icmp.closes, 1);
         EXPECT_EQ(h.sockets.cleanups, 1);
     }
@@ -106,7 +104,7 @@ TEST(TraceOperation, SilentTargetRunsToTtl255) {
     EXPECT_EQ(h.icmp.requests.back().ttl, 255);
     EXPECT_EQ(h.list.rows.back(), row("254", "timeout", "?.?.?.?", "<unknown>", "0"));
     EXPECT_EQ(messageLines(h.tree).back(), "Hop # 54 Timeout");
-    EXPECT_EQ(h.state().TraceTTL, 256);
+    EXPECT_EQ(h.run().traceTtl, 256);
     EXPECT_EQ(h.icmp.closes, 1);
 }
 
@@ -118,13 +116,12 @@ TEST(TraceOperation, CancelTakesEffectAfterTheCurrentProbe) {
     // Pressed during the first request of the probe with time to live 3.
     h.icmp.onRequest = [&, inner = h.icmp.onRequest](const fake::EchoRequest& r) {
         inner(r);
-        if (r.ttl == 3) h.state().CancelRequested = true;
+        if (r.ttl == 3) h.control.Command_Click();
     };
     h.trace();
     EXPECT_EQ(h.ttls(), (std::vector<int>{2, 2, 3, 3}));
     EXPECT_EQ(h.list.rows.size(), 4u);
-    EXPECT_FALSE(h.state().TraceActive);
-    EXPECT_EQ(h.state().TraceTTL, 3);
+    EXPECT_EQ(h.run().traceTtl, 3);
     EXPECT_EQ(h.icmp.closes, 1);
     EXPECT_EQ(h.sockets.cleanups, 1);
 }
@@ -133,7 +130,7 @@ TEST(TraceOperation, ReplyOfAnEarlierRunIsNotTakenForTheTarget) {
     TraceHarness h;
     h.fields.name = false;
     h.fields.texts[Field::IP] = "198.18.3.2";
-    h.state().ReplyAddress = "198.18.3.2";  // left by a ping of the same address
+    h.run().replyAddress = "198.18.3.2";  // left by a ping of the same address
     h.icmp.onRequest = [&](const fake::EchoRequest& r) {
         if (r.ttl >= 4) h.icmp.outcomes.push_back(EchoOutcome::reply(198, 18, 3, 2, 0, 2, 32, 61));
     };
@@ -223,7 +220,7 @@ TEST(TraceOperation, TabChangeStartsTheBranchAnew) {
         if (call == 3) {
             h.list.clearRows();
             h.tree.clear();
-            h.state().RowCounter = 0;
+            h.run().RowCounter = 0;
         }
     };
     h.trace();
@@ -244,12 +241,11 @@ TEST(TraceOperation, StopAtAYieldClosesEverythingAndSendsNoMoreProbes) {
         h.route(10);
         h.icmp.closeResult = 0;  // even a failing close shows nothing now
         h.yield.onYield = [&](int call) {
-            if (call == c.stopAt) h.diag.ctx.stopRequested = true;
+            if (call == c.stopAt) h.stop();
         };
         h.trace();
         EXPECT_EQ(h.icmp.requests.size(), c.requests) << c.stopAt;
         EXPECT_EQ(h.list.rows.size(), c.rows) << c.stopAt;
-        EXPECT_FALSE(h.state().TraceActive);
         EXPECT_EQ(h.icmp.closes, 1) << c.stopAt;
         EXPECT_EQ(h.sockets.cleanups, 1) << c.stopAt;
         EXPECT_TRUE(h.boxes.shown.isEmpty()) << c.stopAt;
@@ -262,7 +258,7 @@ TEST(TraceOperation, TestsAfterEachProbeSeeWhatTheProbesYieldChanged) {
     const Case cases[] = {
         // The address box is read afresh: a hop's address typed in ends the trace.
         {"address edited", [](fake::Harness& h) { h.fields.texts[Field::IP] = "198.18.1.1"; }},
-        {"cancel pressed", [](fake::Harness& h) { h.state().CancelRequested = true; }},
+        {"cancel pressed", [](fake::Harness& h) { h.control.Command_Click(); }},
     };
     for (const Case& c : cases) {
         TraceHarness h;

@@ -40,6 +40,13 @@ EchoOutcome EchoOutcome::reply(const Address& from, int status, int rttMs, int d
     return EchoOutcome{answer};
 }
 
+void addLine(ResultSink& sink, const FormFields& form, ResultLine::Kind kind, const ResultRow& row,
+             const QString& message, std::optional<EchoLine> echo) {
+    ResultLine line = resultLine(kind, row, message, form.text(Field::IP), form.text(Field::Host));
+    line.echo = echo;
+    sink.add(line);
+}
+
 IcmpHandle Icmp::create() {
     ++creates;
     return createResult;

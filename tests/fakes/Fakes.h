@@ -1,8 +1,8 @@
 #pragma once
 // Plain fakes of every seam of the run logic, for tests without widgets
 // and without a network.
-#include "engine/Diagnostics.h"
 #include "engine/FormPorts.h"
+#include "engine/RunControl.h"
 #include "platform/IcmpEcho.h"
 #include "platform/MessageBoxes.h"
 #include "platform/ProcessEnd.h"
@@ -12,6 +12,7 @@
 #include "platform/Yield.h"
 #include "results/HistoryTree.h"
 #include "results/ResultList.h"
+#include "results/ResultSinks.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -229,11 +230,23 @@ struct Harness {
     Window window;
     List list;
     Tree tree;
-    Diagnostics diag{PlatformServices{&icmp, &sockets, &reverse, &ticks, &boxes, &yield, &end}};
+    ResultSinks sinks{list, tree};
+    RunControl control{RunServices{icmp, sockets, reverse, ticks, boxes, yield, end}};
 
-    Harness() { diag.attachWindow(WindowPorts{&fields, &window, &list, &tree}); }
-    RunState& state() { return diag.ctx.state; }
+    Harness() { control.attachWindow(WindowPorts{fields, window, sinks}); }
+    WindowOperations& ops() { return *control.operations(); }
+    // The variables that the operations below run with.
+    Run& run() { return control.run(); }
+    void ping() { ops().ping.PingFrame(run()); }
+    void trace() { ops().trace.TraceFrame(run()); }
+    void dns() { ops().dns.DNSFrame(run()); }
+    void stop() { control.life().stop(); }
 };
+
+// A line of `row` and `message` for the target that `form`'s boxes show, as
+// a run makes it, into `sink`.
+void addLine(ResultSink& sink, const FormFields& form, ResultLine::Kind kind, const ResultRow& row,
+             const QString& message, std::optional<EchoLine> echo = {});
 
 // Network-order value of the address a.b.c.d.
 std::uint32_t addr(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d);

@@ -2,7 +2,7 @@
 #include "Fakes.h"
 #include "LabEnv.h"
 #include "UiTest.h"
-#include "engine/Diagnostics.h"
+#include "engine/RunControl.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/linux/LinuxServices.h"
 #include "platform/qt/QtServices.h"
@@ -52,10 +52,9 @@ protected:
         PS_REQUIRE_LAB();
         lab = Lab::fromEnvironment();
         ASSERT_TRUE(lab.has_value()) << "a LAB_ variable of the DNS cases is missing";
-        ps::PlatformServices services{nullptr, nullptr, nullptr, nullptr, &boxes, &yield, &end};
-        real.install(services);
-        diag = std::make_unique<ps::Diagnostics>(services);
-        window = std::make_unique<ps::MainWindow>(*diag);
+        control = std::make_unique<ps::RunControl>(
+            ps::RunServices{real.icmp, real.sockets, real.reverse, real.ticks, boxes, yield, end});
+        window = std::make_unique<ps::MainWindow>(*control);
         window->Form_Load();
         window->show();
         auto* tabs = child<QTabBar>(window.get(), "TabStrip1");
@@ -65,7 +64,7 @@ protected:
 
     void TearDown() override {
         window.reset();
-        diag.reset();
+        control.reset();
     }
 
     void execute(bool nameMode, const QString& host, const QString& ip) {
@@ -110,7 +109,7 @@ protected:
     ps::QtMessageBoxes boxes;
     ps::QtYield yield;
     ps::fake::End end;
-    std::unique_ptr<ps::Diagnostics> diag;
+    std::unique_ptr<ps::RunControl> control;
     std::unique_ptr<ps::MainWindow> window;
     ps::test::BoxCloser boxCloser;
 };

@@ -432,7 +432,7 @@ TEST(Helper, DyingDuringARunGivesTimeoutsAndTheCloseError) {
     p.control<QLineEdit>("txtHost")->setText("quiet");
     p.packets(3);
     // Killed while the first request waits for its answer.
-    QTimer::singleShot(300, [&] { kill(icmp.helperPid(p.diag.ctx.state.IcmpHandle), SIGKILL); });
+    QTimer::singleShot(300, [&] { kill(icmp.helperPid(p.runs.run().handle), SIGKILL); });
     const double start = monoMs();
     p.execute();
     EXPECT_LT(monoMs() - start, 2000.0);

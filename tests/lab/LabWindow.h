@@ -5,8 +5,7 @@
 #include "UiTest.h"
 
 #include "Fakes.h"
-#include "engine/Diagnostics.h"
-#include "engine/RunContext.h"
+#include "engine/RunControl.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/linux/LinuxServices.h"
 #include "platform/qt/PacedYield.h"
@@ -35,15 +34,9 @@ namespace ps::lab {
 inline QString labText(const char* name) { return QString::fromStdString(env(name)); }
 
 // The Linux services, with `icmp` in place of their own ICMP layer when given.
-inline PlatformServices realServices(LinuxServices& net, MessageBoxes* boxes, Yield* yield, ProcessEnd* end,
-                                     LinuxIcmpEcho* icmp = nullptr) {
-    PlatformServices p;
-    net.install(p);
-    if (icmp) p.icmp = icmp;
-    p.boxes = boxes;
-    p.yield = yield;
-    p.end = end;
-    return p;
+inline RunServices realServices(LinuxServices& net, MessageBoxes& boxes, Yield& yield, ProcessEnd& end,
+                                LinuxIcmpEcho* icmp = nullptr) {
+    return RunServices{icmp ? *icmp : net.icmp, net.sockets, net.reverse, net.ticks, boxes, yield, end};
 }
 
 // Controls of a main window, and its result views as text.
@@ -89,14 +82,14 @@ struct LabProgram : WindowView {
     QtMessageBoxes boxes;
     PacedYield yield;
     fake::End end;
-    Diagnostics diag;
-    MainWindow window{diag};
+    RunControl runs;
+    MainWindow window{runs};
     test::BoxCloser closer;
 
     explicit LabProgram(bool raw = false) : LabProgram(raw ? &rawIcmp : nullptr) {}
     // `icmp` in place of the services' own ICMP layer.
     explicit LabProgram(LinuxIcmpEcho* icmp)
-        : WindowView{&window}, diag(realServices(services, &boxes, &yield, &end, icmp)) {
+        : WindowView{&window}, runs(realServices(services, boxes, yield, end, icmp)) {
         if (icmp) icmp->setWaits(&services.waits);
         window.Form_Load();
         window.show();

@@ -5,7 +5,7 @@
 #include "UiTest.h"
 
 #include "Fakes.h"
-#include "engine/Diagnostics.h"
+#include "engine/RunControl.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/linux/LinuxServices.h"
 #include "platform/qt/PacedYield.h"

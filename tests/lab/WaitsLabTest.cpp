@@ -6,7 +6,7 @@
 #include "UiTest.h"
 
 #include "Fakes.h"
-#include "engine/Diagnostics.h"
+#include "engine/RunControl.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/linux/LinuxServices.h"
 #include "platform/qt/PacedYield.h"
@@ -82,13 +82,13 @@ struct Program {
     QtMessageBoxes boxes;
     PacedYield yield;
     fake::End end;
-    Diagnostics diag{lab::realServices(net, &boxes, &yield, &end)};
-    MainWindow window{diag};
+    RunControl control{lab::realServices(net, boxes, yield, end)};
+    MainWindow window{control};
     View view{&window};
     test::BoxCloser closer;
 
     Program() {
-        net.serve(diag.ctx);
+        net.serve([this] { return !control.life().alive(); });
         window.Form_Load();
         window.show();
     }
@@ -242,7 +242,9 @@ TEST(WaitsDeadDns, TraceWithHopNamesAnswersAndStopsOnCancel) {
     qint64 firstHop = -1;
     // Cancel once the first hop's own lookup is under way.
     const QString firstHopAddress = labText("LAB_R2_ADDR");
-    During cancel([&] { return p.diag.ctx.state.TraceTTL == 2 && p.diag.ctx.state.ReplyAddress == firstHopAddress; },
+    During cancel([&] {
+        return p.control.run().traceTtl == 2 && p.control.run().replyAddress == firstHopAddress;
+    },
                   [&] {
                       firstHop = beat.mark();
                       p.view.control<QPushButton>("Command")->click();
@@ -264,11 +266,11 @@ struct Desktop {
     QtMessageBoxes boxes;
     PacedYield yield;
     ImmediateProcessEnd end;
-    Diagnostics diag{lab::realServices(net, &boxes, &yield, &end)};
+    RunControl control{lab::realServices(net, boxes, yield, end)};
     AppLifecycle life;
 
-    explicit Desktop(bool tray) : life(diag, tray) {
-        net.serve(diag.ctx);
+    explicit Desktop(bool tray) : life(control, tray) {
+        net.serve([this] { return !control.life().alive(); });
         life.start();
     }
     // Starts a lookup of a name the dead server is asked for, from the event loop.
@@ -303,7 +305,7 @@ TEST(WaitsStuckDns, ClosingTheWindowEndsTheProgram) {
     QPointer<MainWindow> w = d.life.mainWindow();
     QTimer::singleShot(500, w, &QWidget::close);
     EXPECT_EQ(QApplication::exec(), 0);
-    EXPECT_FALSE(d.diag.run.running());
+    EXPECT_FALSE(d.control.running());
 }
 
 TEST(WaitsStuckDns, OpenRightAfterACloseOpensAFreshWindow) {
@@ -323,7 +325,7 @@ TEST(WaitsStuckDns, OpenRightAfterACloseOpensAFreshWindow) {
         3000));
     ASSERT_NE(d.life.mainWindow(), nullptr);
     EXPECT_TRUE(d.life.mainWindow()->isVisible());
-    EXPECT_FALSE(d.diag.run.running());
+    EXPECT_FALSE(d.control.running());
     View fresh{d.life.mainWindow()};
     EXPECT_TRUE(fresh.rows().empty());
     EXPECT_TRUE(fresh.control<QPushButton>("btnExecute")->isEnabled());

@@ -34,7 +34,7 @@ TEST(CenterForm, Formula) {
 
 TEST(CenterForm, LoadCentresTheClientAreaOnTheScreen) {
     fake::Harness h;
-    MainWindow w(h.diag);
+    MainWindow w(h.control);
     w.Form_Load();
     const QRect avail = w.screen()->availableGeometry();
     const TwipsPoint p = centredOrigin(avail.width() * 15.0, avail.height() * 15.0, w.width() * 15.0,

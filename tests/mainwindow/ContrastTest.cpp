@@ -60,7 +60,7 @@ protected:
             QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
             QApplication::setPalette(darkPalette());
         }
-        win = std::make_unique<MainWindow>(h.diag);
+        win = std::make_unique<MainWindow>(h.control);
         win->Form_Load();
         win->show();
     }

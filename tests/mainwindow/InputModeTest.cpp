@@ -90,7 +90,7 @@ TEST_F(InputMode, SettingTheModeFromCodeIsNoClick) {
 
 TEST(InputModeLoading, NoFocusWhileTheWindowIsHidden) {
     fake::Harness h;
-    MainWindow w(h.diag);
+    MainWindow w(h.control);
     w.Form_Load();
     w.SetOptions(1);
     EXPECT_FALSE(w.txtHost->hasFocus());

@@ -41,7 +41,7 @@ protected:
 
 TEST_F(Keys, StartUpPutsTheFocusIntoTheHostField) {
     // As the program starts: loaded, then shown.
-    MainWindow fresh(h.diag);
+    MainWindow fresh(h.control);
     fresh.Form_Load();
     fresh.show();
     EXPECT_EQ(fresh.focusWidget(), fresh.txtHost);
@@ -106,11 +106,11 @@ TEST_F(Keys, ReturnDuringARunIsIgnoredAndTheFocusComesBackAfterIt) {
 TEST_F(Keys, EscapeAnywherePressesCancel) {
     for (QWidget* where : std::initializer_list<QWidget*>{w.txtHost, w.txtTTL, w.chkResolveDNS, w.btnExecute,
                                                           w.TreeView1, w.ListView1, w.TabStrip1, w.Option1[0]}) {
-        h.state().CancelRequested = false;
+        h.control.life().runStarts();
         where->setFocus();
         ASSERT_EQ(focus(), where);
         press(Qt::Key_Escape);
-        EXPECT_TRUE(h.state().CancelRequested) << where->objectName().toStdString();
+        EXPECT_TRUE(h.control.life().cancelRequested()) << where->objectName().toStdString();
     }
 }
 
@@ -130,7 +130,7 @@ TEST_F(Keys, CtrlTabAndCtrlPageKeysSwitchTabsAsAClickDoes) {
             EXPECT_EQ(w.CurrentTab, expected) << c.key;
             // The switch empties the list and the tree, as a click does.
             EXPECT_EQ(topLevelCount(w.ListView1), 0) << c.key;
-            EXPECT_EQ(h.state().RowCounter, 0) << c.key;
+            EXPECT_EQ(h.run().RowCounter, 0) << c.key;
         }
     }
 }

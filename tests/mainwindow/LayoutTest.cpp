@@ -28,7 +28,7 @@ using ps::test::child;
 namespace {
 
 struct Window : fake::Harness {
-    MainWindow w{diag};
+    MainWindow w{control};
 };
 
 // The caption of a control, or the text of a field.
@@ -246,7 +246,7 @@ TEST(MainWindowLayout, PortsReadAndWriteTheControls) {
     h.w.chkResolveDNS->setChecked(false);
     EXPECT_FALSE(h.w.resolveDns());
     // The window's ports replace the harness' fakes.
-    EXPECT_EQ(h.diag.ctx.ui.window, static_cast<RunWindow*>(&h.w));
+    EXPECT_TRUE(h.control.attached(h.w));
 }
 
 TEST(MainWindowLayout, StatusTextStaysUntilReplaced) {
@@ -263,22 +263,22 @@ TEST(MainWindowLayout, StatusTextStaysUntilReplaced) {
 TEST(MainWindowLayout, ButtonsRunTheHandlers) {
     Window h;
     int runs = 0;
-    h.diag.run.registerEntry(DispatchEntry{1, "Testing...", true, [&] { ++runs; }, "Test"});
+    h.control.registerEntry(DispatchEntry{1, "Testing...", true, [&] { ++runs; }, "Test"});
     h.w.show();
     QTest::mouseClick(h.w.btnExecute, Qt::LeftButton);
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(h.w.StatusBar1->currentMessage(), "  Test completed");
-    h.state().CancelRequested = false;
+    h.control.life().runStarts();
     QTest::mouseClick(h.w.Command, Qt::LeftButton);
-    EXPECT_TRUE(h.state().CancelRequested);
+    EXPECT_TRUE(h.control.life().cancelRequested());
 }
 
 TEST(MainWindowLayout, ClosedWindowDetachesItsPorts) {
     fake::Harness h;
     {
-        MainWindow w(h.diag);
-        EXPECT_EQ(h.diag.ctx.ui.tree, static_cast<HistoryTree*>(w.historyTree()));
+        MainWindow w(h.control);
+        ASSERT_NE(h.control.operations(), nullptr);
+        EXPECT_EQ(&h.control.operations()->ports.results, &w.results());
     }
-    EXPECT_EQ(h.diag.ctx.ui.window, nullptr);
-    EXPECT_EQ(h.diag.ctx.ui.list, nullptr);
+    EXPECT_EQ(h.control.operations(), nullptr);
 }

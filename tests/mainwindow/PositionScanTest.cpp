@@ -134,14 +134,14 @@ TEST(PositionScan, IndexedTreeAddsWhatTheScanAdds) {
     for (int sequence = 0; sequence < 300; ++sequence) {
         SCOPED_TRACE(sequence);
         fake::Harness h;
-        MainWindow w(h.diag);
-        h.diag.results.SetupListView();
+        MainWindow w(h.control);
+        w.results().list.SetupListView();
         ScanModel model;
         ResultRow modelRow;
         for (int step = 0; step < 40; ++step) {
             const int action = pick(10);
             if (action == 0) {  // a new run
-                h.state().NewRun = 1;
+                w.results().beginRun();
                 model.newRun = 1;
             } else if (action == 1 && pick(2) == 0 && !model.nodes.empty()) {
                 // The target typed so that its key is that of a node in the tree.
@@ -162,17 +162,16 @@ TEST(PositionScan, IndexedTreeAddsWhatTheScanAdds) {
                 const Proc proc = Proc(pick(3));
                 const QString msg = QStringLiteral("m%1").arg(step);
                 const ResultRow row{QString::number(step), "OK", w.txtIP->text(), rowHosts[pick(2)], "1"};
-                h.state().CurrentRow = row;
                 modelRow = row;
                 model.addMsg(proc, w.txtHost->text(), w.txtIP->text(), modelRow, msg);
-                switch (proc) {
-                case Proc::Dns: h.diag.results.AddDNSMsg(msg); break;
-                case Proc::Ping: h.diag.results.AddPingMsg(msg); break;
-                case Proc::Trace: h.diag.results.AddTraceMsg(msg); break;
-                }
+                const ResultLine::Kind kind = proc == Proc::Dns    ? ResultLine::Kind::Dns
+                                              : proc == Proc::Ping ? ResultLine::Kind::Ping
+                                                                   : ResultLine::Kind::Trace;
+                const ResultLine line = resultLine(kind, row, msg, w.txtIP->text(), w.txtHost->text());
+                w.results().add(line);
                 // The row is kept whatever the tree does with the key.
                 ASSERT_EQ(rows(*w.resultList(), *w.ListView1), model.rows);
-                ASSERT_EQ(h.state().CurrentRow, modelRow);
+                ASSERT_EQ(line.row, modelRow);
                 if (model.refused) {
                     ++stoppedAtTakenKey;
                     break;
@@ -183,11 +182,11 @@ TEST(PositionScan, IndexedTreeAddsWhatTheScanAdds) {
                     test::frame();
                     ASSERT_EQ(lines(*w.TreeView1), model.lines()) << "step " << step;
                 }
-                ASSERT_EQ(h.diag.results.NodeCounter, model.counter);
+                ASSERT_EQ(w.results().history.NodeCounter, model.counter);
                 ASSERT_EQ(w.historyTree()->count(), int(model.nodes.size()));
                 ++comparedSteps;
             }
-            ASSERT_EQ(h.state().NewRun, model.newRun);
+            ASSERT_EQ(w.results().history.NewRun, model.newRun);
         }
         if (!model.refused) {
             test::frame();

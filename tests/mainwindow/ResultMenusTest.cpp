@@ -50,11 +50,11 @@ protected:
         for (const char* host : {"a.lab", "b.lab"}) {
             w.txtHost->setText(host);
             w.txtIP->setText("198.18.0.5");
-            h.state().NewRun = 1;
-            for (int i = 1; i <= 2; ++i) {
-                h.state().CurrentRow = ResultRow{QString::number(i), "OK", "198.18.0.5", host, "1"};
-                h.diag.results.AddPingMsg(QString("  Reply %1").arg(i), EchoLine{EchoLine::Status::Ok, 1});
-            }
+            w.results().beginRun();
+            for (int i = 1; i <= 2; ++i)
+                fake::addLine(w.results(), w, ResultLine::Kind::Ping,
+                              ResultRow{QString::number(i), "OK", "198.18.0.5", host, "1"},
+                              QString("  Reply %1").arg(i), EchoLine{EchoLine::Status::Ok, 1});
         }
     }
 
@@ -397,8 +397,8 @@ class FollowNewest : public LoadedWindow {
 protected:
     void addPingLines(int n) {
         for (int i = 0; i < n; ++i) {
-            h.state().CurrentRow = ResultRow{"1", "OK", "198.18.0.5", "gw", "1"};
-            h.diag.results.AddPingMsg("  Reply", EchoLine{EchoLine::Status::Ok, 1});
+            fake::addLine(w.results(), w, ResultLine::Kind::Ping, ResultRow{"1", "OK", "198.18.0.5", "gw", "1"},
+                          "  Reply", EchoLine{EchoLine::Status::Ok, 1});
         }
     }
     static bool lastRowInSight(QTreeView* view) {
@@ -412,7 +412,7 @@ protected:
 TEST_F(FollowNewest, OnlyWhileTheViewIsAtItsEnd) {
     w.txtHost->setText("gw");
     w.txtIP->setText("198.18.0.5");
-    h.state().NewRun = 1;
+    w.results().beginRun();
     // Each line reaches both views.
     const std::array<QTreeView*, 2> views{w.ListView1, w.TreeView1};
     addPingLines(40);

@@ -18,7 +18,7 @@ using namespace ps;
 namespace {
 
 struct Window : fake::Harness {
-    MainWindow w{diag};
+    MainWindow w{control};
     QtHistoryTree& tree() { return *w.historyTree(); }
     QtResultList& list() { return *w.resultList(); }
     QTreeView& treeView() { return *w.TreeView1; }
@@ -121,7 +121,7 @@ TEST(ResultListWidget, ColumnsRebuiltWithTheirWidthsRowsKept) {
     Window h;
     h.list().addColumn("stale", 300);
     h.list().addRow(ResultRow{"1", "OK", "127.0.0.1", "localhost", "0"});
-    h.diag.results.SetupListView();
+    h.w.results().list.SetupListView();
     QTreeView* view = h.w.ListView1;
     ASSERT_EQ(view->model()->columnCount(), 5);
     const std::pair<const char*, int> columns[] = {
@@ -163,7 +163,7 @@ TEST(ResultListWidget, ColumnsFollowEachNewSet) {
 // texts alike; the views cannot change them.
 TEST(ResultWidgets, ARowOrLineShowsTheTextsItWasAddedWith) {
     Window h;
-    h.diag.results.SetupListView();
+    h.w.results().list.SetupListView();
     h.list().addRow(ResultRow{"1", "OK", "127.0.0.1", "localhost", "0"});
     h.tree().addTopLevel("t", "target");
     h.tree().addChild("t", "t  1", "line");
@@ -183,15 +183,13 @@ TEST(ResultWidgets, ARowOrLineShowsTheTextsItWasAddedWith) {
 
 TEST(ResultWidgets, PingMessagesReachBothWidgets) {
     Window h;
-    h.diag.results.SetupListView();
+    h.w.results().list.SetupListView();
     h.w.txtHost->setText("localhost");
     h.w.txtIP->setText("127.0.0.1");
-    RunState& s = h.state();
-    s.NewRun = 1;
-    for (int i = 1; i <= 2; ++i) {
-        s.CurrentRow = ResultRow{QString::number(i), "OK", "127.0.0.1", "", "0"};
-        h.diag.results.AddPingMsg(QString("  Reply %1").arg(i));
-    }
+    h.w.results().beginRun();
+    for (int i = 1; i <= 2; ++i)
+        fake::addLine(h.w.results(), h.w, ResultLine::Kind::Ping,
+                      ResultRow{QString::number(i), "OK", "127.0.0.1", "", "0"}, QString("  Reply %1").arg(i));
     EXPECT_EQ(shown(h.treeView()), (QStringList{"localhost (127.0.0.1)", "    Reply 1", "    Reply 2"}));
     EXPECT_TRUE(h.treeView().isExpanded(test::topLevel(&h.treeView(), 0)));
     ASSERT_EQ(test::topLevelCount(h.w.ListView1), 2);

@@ -29,7 +29,7 @@ TEST_F(Tabs, EachTabShowsItsOwnValues) {
         {{4, 1}, kPing},       {{2, 3, 1}, kPing},     {{1, 2, 3, 2}, kTrace}, {{2, 4, 2}, kTrace},
     };
     for (const Route& r : routes) {
-        MainWindow fresh(h.diag);
+        MainWindow fresh(h.control);
         fresh.Form_Load();
         for (int t : r.tabs) fresh.TabStrip1->setCurrentIndex(t - 1);
         const QStringList shown{fresh.txtPackets->text(), fresh.txtPacketSize->text(), fresh.txtTimeout->text(),
@@ -202,7 +202,7 @@ TEST_F(Tabs, EveryRealSwitchEmptiesListAndTree) {
             EXPECT_EQ(topLevelCount(w.ListView1), 0) << from << "->" << to;
             EXPECT_EQ(topLevelCount(w.TreeView1), 0) << from << "->" << to;
             EXPECT_EQ(w.historyTree()->count(), 0) << from << "->" << to;
-            EXPECT_EQ(h.state().RowCounter, 0) << from << "->" << to;
+            EXPECT_EQ(h.run().RowCounter, 0) << from << "->" << to;
         }
     }
 }
@@ -213,7 +213,7 @@ TEST_F(Tabs, SelectingTheShownTabChangesNothing) {
     w.TabStrip1_Click();
     EXPECT_EQ(topLevelCount(w.ListView1), 1);
     EXPECT_EQ(w.historyTree()->count(), 2);
-    EXPECT_EQ(h.state().RowCounter, 3);
+    EXPECT_EQ(h.run().RowCounter, 3);
     EXPECT_EQ(w.TabPackets[1], 5);
     EXPECT_EQ(w.txtPackets->text(), "77");
 }
@@ -232,7 +232,7 @@ TEST_F(Tabs, LoadStartsFromTheDefaults) {
 
 TEST_F(Tabs, LoadAndUnloadSwitchTheTrayEntry) {
     std::vector<bool> calls;
-    MainWindow other(h.diag);
+    MainWindow other(h.control);
     other.setOpenEntryEnabled = [&calls](bool e) { calls.push_back(e); };
     other.Form_Load();
     std::int16_t cancel = 0;

@@ -21,7 +21,7 @@ namespace ps::test {
 class LoadedWindow : public ::testing::Test {
 protected:
     fake::Harness h;
-    MainWindow w{h.diag};
+    MainWindow w{h.control};
 
     void SetUp() override {
         w.Form_Load();
@@ -40,7 +40,7 @@ protected:
         w.resultList()->addRow(ResultRow{"1", "OK", "127.0.0.1", "localhost", "0"});
         w.historyTree()->addTopLevel("k1", "localhost");
         w.historyTree()->addChild("k1", "k2", "  Reply");
-        h.state().RowCounter = 3;
+        h.run().RowCounter = 3;
     }
 };
 

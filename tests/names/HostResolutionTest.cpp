@@ -11,6 +11,15 @@ using ps::fake::Harness;
 
 const QString kMarker = QStringLiteral("?.?.?.?");
 
+// The host box looked up, as a run that goes on does it.
+ps::HostLookup lookUp(Harness& h) {
+    return h.control.names().vbGetHostByName(h.fields.texts[Field::Host], [] { return true; });
+}
+// The address box's text for what was found, as a run writes it.
+QString shown(Harness& h, const ps::HostLookup& found) {
+    return found.found() ? h.control.names().AddressText(found.target) : kMarker;
+}
+
 QByteArray padded(const QByteArray& name) {
     return name + QByteArray(64 - name.size(), '\0');
 }
@@ -29,11 +38,11 @@ TEST_P(NameBuffer, IsTrimmedAndPaddedTo64) {
     Harness h;
     h.fields.texts[Field::Host] = GetParam().typed;
 
-    h.diag.names.vbGetHostByName();
+    lookUp(h);
 
     ASSERT_FALSE(h.sockets.lookedUp.empty());
     for (const QByteArray& passed : h.sockets.lookedUp) EXPECT_EQ(passed, GetParam().expected);
-    EXPECT_EQ(h.diag.names.HostBuffer.toLocal8Bit(), GetParam().expected);
+    EXPECT_EQ(h.control.names().HostBuffer.toLocal8Bit(), GetParam().expected);
 }
 
 const QString k64(64, u'a');
@@ -58,11 +67,11 @@ TEST(GetHostByName, ResolvesTwiceAndUsesTheFirstAddress) {
     h.sockets.hosts["multi.lab"] = {address(10, 0, 0, 1), address(10, 0, 0, 2), address(10, 0, 0, 3)};
     h.fields.texts[Field::Host] = QStringLiteral("multi.lab");
 
-    h.diag.names.vbGetHostByName();
+    const ps::HostLookup found = lookUp(h);
 
     EXPECT_EQ(h.sockets.lookedUp.size(), 2u);
-    EXPECT_EQ(h.fields.texts[Field::IP], QStringLiteral("10.0.0.1"));
-    EXPECT_EQ(h.state().TargetAddress, addr(10, 0, 0, 1));
+    EXPECT_EQ(shown(h, found), QStringLiteral("10.0.0.1"));
+    EXPECT_EQ(found.target, address(10, 0, 0, 1));
 }
 
 TEST(GetHostByName, ReadsTheEntryOfTheSecondCall) {
@@ -73,19 +82,19 @@ TEST(GetHostByName, ReadsTheEntryOfTheSecondCall) {
     };
     h.fields.texts[Field::Host] = QStringLiteral("gw");
 
-    h.diag.names.vbGetHostByName();
+    const ps::HostLookup found = lookUp(h);
 
-    EXPECT_EQ(h.fields.texts[Field::IP], QStringLiteral("10.9.9.9"));
-    EXPECT_EQ(h.state().TargetAddress, addr(10, 9, 9, 9));
+    EXPECT_EQ(shown(h, found), QStringLiteral("10.9.9.9"));
+    EXPECT_EQ(found.target, address(10, 9, 9, 9));
 }
 
 TEST(GetHostByName, HighBytesShowUnsigned) {
     Harness h;
     h.sockets.hosts["big"] = {address(200, 255, 0, 128)};
     h.fields.texts[Field::Host] = QStringLiteral("big");
-    h.diag.names.vbGetHostByName();
-    EXPECT_EQ(h.fields.texts[Field::IP], QStringLiteral("200.255.0.128"));
-    EXPECT_EQ(h.state().TargetAddress, addr(200, 255, 0, 128));
+    const ps::HostLookup found = lookUp(h);
+    EXPECT_EQ(shown(h, found), QStringLiteral("200.255.0.128"));
+    EXPECT_EQ(found.target, address(200, 255, 0, 128));
 }
 
 TEST(DottedQuad, EachOctetInDecimalWithoutLeadingZeros) {
@@ -114,14 +123,14 @@ class NotResolved : public ::testing::TestWithParam<FailureCase> {};
 TEST_P(NotResolved, ShowsTheMarkerAndKeepsTheTarget) {
     Harness h;
     GetParam().setup(h.sockets);
-    h.state().TargetAddress = addr(1, 2, 3, 4);
     h.fields.texts[Field::Host] = QStringLiteral("gw");
     h.fields.texts[Field::IP] = QStringLiteral("10.0.0.1");
 
-    h.diag.names.vbGetHostByName();
+    const ps::HostLookup found = lookUp(h);
 
-    EXPECT_EQ(h.fields.texts[Field::IP], kMarker);
-    EXPECT_EQ(h.state().TargetAddress, addr(1, 2, 3, 4));
+    EXPECT_EQ(shown(h, found), kMarker);
+    EXPECT_FALSE(found.found());
+    EXPECT_TRUE(found.addresses.empty());
     EXPECT_EQ(h.sockets.lookedUp.size(), GetParam().lookups);
     EXPECT_TRUE(h.boxes.shown.isEmpty());
 }
@@ -142,21 +151,20 @@ TEST(GetHostByName, FailureAfterSuccessKeepsTheEarlierTarget) {
     Harness h;
     h.sockets.hosts["gw"] = {address(10, 0, 0, 1)};
     h.fields.texts[Field::Host] = QStringLiteral("gw");
-    h.diag.names.vbGetHostByName();
-    ASSERT_EQ(h.state().TargetAddress, addr(10, 0, 0, 1));
+    ASSERT_EQ(lookUp(h).target, address(10, 0, 0, 1));
 
     h.fields.texts[Field::Host] = QStringLiteral("nowhere");
-    h.diag.names.vbGetHostByName();
+    const ps::HostLookup found = lookUp(h);
 
-    EXPECT_EQ(h.fields.texts[Field::IP], kMarker);
-    EXPECT_EQ(h.state().TargetAddress, addr(10, 0, 0, 1));
+    EXPECT_EQ(shown(h, found), kMarker);
+    EXPECT_FALSE(found.found());
 }
 
 TEST(DNSLookup, PassesTheTrimmedTextWithOneNul) {
     Harness h;
     h.reverse.names["10.0.0.1"] = "gw.lab";
 
-    EXPECT_EQ(h.diag.names.DNSLookup(QStringLiteral(" 10.0.0.1 ")), QStringLiteral("gw.lab"));
+    EXPECT_EQ(h.control.names().DNSLookup(QStringLiteral(" 10.0.0.1 ")).name, QStringLiteral("gw.lab"));
 
     ASSERT_EQ(h.reverse.passed.size(), 1u);
     EXPECT_EQ(h.reverse.passed[0], QByteArray("10.0.0.1\0", 9));
@@ -164,8 +172,8 @@ TEST(DNSLookup, PassesTheTrimmedTextWithOneNul) {
 
 TEST(DNSLookup, PassesAnyTextUnchecked) {
     Harness h;
-    EXPECT_EQ(h.diag.names.DNSLookup(QStringLiteral("not an address")), QString());
-    EXPECT_EQ(h.diag.names.DNSLookup(QString()), QString());
+    EXPECT_EQ(h.control.names().DNSLookup(QStringLiteral("not an address")).name, QString());
+    EXPECT_EQ(h.control.names().DNSLookup(QString()).name, QString());
     ASSERT_EQ(h.reverse.passed.size(), 2u);
     EXPECT_EQ(h.reverse.passed[0], QByteArray("not an address\0", 15));
     EXPECT_EQ(h.reverse.passed[1], QByteArray("\0", 1));
@@ -174,25 +182,21 @@ TEST(DNSLookup, PassesAnyTextUnchecked) {
 TEST(DNSLookup, TicksBracketTheLookupEvenWithoutAName) {
     Harness h;
     h.ticks.values = {100, 250};
-    h.state().EndTick = 7;
-    std::uint32_t startSeen = 0, endSeen = 0;
-    h.reverse.onLookup = [&] {
-        startSeen = h.state().StartTick;
-        endSeen = h.state().EndTick;
-    };
+    int ticksAtLookup = -1;
+    h.reverse.onLookup = [&] { ticksAtLookup = int(h.ticks.values.size()); };
 
-    EXPECT_EQ(h.diag.names.DNSLookup(QStringLiteral("10.0.0.7")), QString());
+    const ps::ReverseName found = h.control.names().DNSLookup(QStringLiteral("10.0.0.7"));
 
-    EXPECT_EQ(startSeen, 100u);
-    EXPECT_EQ(endSeen, 7u);  // not yet taken during the lookup
-    EXPECT_EQ(h.state().StartTick, 100u);
-    EXPECT_EQ(h.state().EndTick, 250u);
+    EXPECT_EQ(found.name, QString());
+    EXPECT_EQ(ticksAtLookup, 1);  // the end is not yet taken during the lookup
+    EXPECT_EQ(found.startTick, 100u);
+    EXPECT_EQ(found.endTick, 250u);
 }
 
 TEST(DNSLookup, ConvertsTheNameFromLocal8Bit) {
     Harness h;
     h.reverse.names["10.0.0.1"] = "h\xc3\xb6st.lab";
-    EXPECT_EQ(h.diag.names.DNSLookup(QStringLiteral("10.0.0.1")), QStringLiteral("h\u00f6st.lab"));
+    EXPECT_EQ(h.control.names().DNSLookup(QStringLiteral("10.0.0.1")).name, QStringLiteral("h\u00f6st.lab"));
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ TEST(QtMessageBoxes, ModalBoxWithTheProgramsCaptionAndOnlyOk) {
 TEST(ImmediateEndChild, EndsTheProgramAtOnce) {
     if (!std::getenv("PS_IMMEDIATE_END_CHILD")) GTEST_SKIP() << "run by ImmediateProcessEnd.EndsWithStatusOneAndRunsNoUnload";
     fake::Harness h;
-    AppLifecycle life(h.diag, false, [](int) { std::fputs("[program exit]", stdout); });
+    AppLifecycle life(h.control, false, [](int) { std::fputs("[program exit]", stdout); });
     life.start();
     life.mainWindow()->setOpenEntryEnabled = [](bool enabled) {
         if (enabled) std::fputs("[window unloaded]", stdout);

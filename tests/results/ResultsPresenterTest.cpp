@@ -16,22 +16,26 @@ struct Results : fake::Harness {
         fields.texts[Field::IP] = ip;
     }
     // What the dispatcher does at the start of a run.
-    void newRun() { state().NewRun = 1; }
+    void newRun() { sinks.beginRun(); }
+    // A line of `currentRow` for the target the boxes show; the row as the
+    // line has it stays for the next line.
     void add(Proc p, const QString& msg) {
-        switch (p) {
-        case Proc::Ping: diag.results.AddPingMsg(msg); break;
-        case Proc::Trace: diag.results.AddTraceMsg(msg); break;
-        case Proc::Dns: diag.results.AddDNSMsg(msg); break;
-        }
+        const ResultLine::Kind kind = p == Proc::Ping    ? ResultLine::Kind::Ping
+                                      : p == Proc::Trace ? ResultLine::Kind::Trace
+                                                         : ResultLine::Kind::Dns;
+        const ResultLine line = resultLine(kind, currentRow, msg, fields.texts[Field::IP], fields.texts[Field::Host]);
+        sinks.add(line);
+        currentRow = line.row;
     }
     void row(const QString& number, const QString& host = "h") {
-        state().CurrentRow = ResultRow{number, "OK", fields.texts[Field::IP], host, "1"};
+        currentRow = ResultRow{number, "OK", fields.texts[Field::IP], host, "1"};
     }
+    ResultRow currentRow;
     // A tab change between two messages: list and tree emptied underneath.
     void tabChange() {
         list.clearRows();
         tree.clear();
-        state().RowCounter = 0;
+        run().RowCounter = 0;
     }
 };
 
@@ -41,7 +45,7 @@ TEST(ResultsPresenter, SetupListViewLeavesExactlyTheFiveColumnsAndTheRows) {
     Results r;
     r.list.columns = {{"old", 10}, {"other", 20}};
     r.list.rows = {ResultRow{"1", "OK", "a", "b", "2"}};
-    r.diag.results.SetupListView();
+    r.sinks.list.SetupListView();
     const std::vector<std::pair<QString, int>> expected{
         {"#", 236}, {"Status", 490}, {"IP Address", 1180}, {"Host Name", 1900}, {"(ms)", 1060}};
     EXPECT_EQ(r.list.columns, expected);
@@ -63,8 +67,8 @@ TEST(ResultsPresenter, FirstPingRunBuildsOneBranchWithCounterKeys) {
     EXPECT_EQ(r.tree.lines(), (QStringList{"gw (10.1.2.3)", "    Reply: one", "    Reply: two"}));
     // The target node took counter value 1; message keys carry two blanks before the value.
     EXPECT_EQ(r.tree.keys(), (QStringList{"10.1.2.3 gw", "  10.1.2.3 gw  2", "  10.1.2.3 gw  3"}));
-    EXPECT_EQ(r.state().NewRun, 0);
-    EXPECT_EQ(r.diag.results.NodeCounter, (std::array<long long, 3>{0, 3, 0}));
+    EXPECT_EQ(r.sinks.history.NewRun, 0);
+    EXPECT_EQ(r.sinks.history.NodeCounter, (std::array<long long, 3>{0, 3, 0}));
 }
 
 TEST(ResultsPresenter, NextRunOnATargetReplacesItsBranchAtTheEnd) {
@@ -99,7 +103,7 @@ TEST(ResultsPresenter, EachProcedureAdvancesItsOwnCounter) {
     r.add(Proc::Dns, "gw (10.1.2.3)");  // dns: 1, no message node
     r.newRun();
     r.add(Proc::Ping, "reply");  // ping: 1, 2
-    EXPECT_EQ(r.diag.results.NodeCounter, (std::array<long long, 3>{1, 2, 2}));
+    EXPECT_EQ(r.sinks.history.NodeCounter, (std::array<long long, 3>{1, 2, 2}));
     EXPECT_EQ(r.tree.keys(), (QStringList{"10.1.2.3 gw", "  10.1.2.3 gw  2"}));
     EXPECT_EQ(r.tree.lines(), (QStringList{"gw (10.1.2.3)", "  reply"}));
 }
@@ -118,7 +122,7 @@ TEST(ResultsPresenter, DnsLookupGivesALoneTargetNodeAndLaterMessagesGoUnderIt) {
     r.newRun();
     r.add(Proc::Dns, "gw (10.1.2.3)");
     EXPECT_EQ(r.tree.keys(), (QStringList{"10.1.2.3 gw"}));
-    EXPECT_EQ(r.diag.results.NodeCounter[0], 3);
+    EXPECT_EQ(r.sinks.history.NodeCounter[0], 3);
 }
 
 TEST(ResultsPresenter, HostNameFallbacks) {
@@ -144,7 +148,7 @@ TEST(ResultsPresenter, HostNameFallbacks) {
         r.add(c.proc, "m");
         ASSERT_EQ(r.list.rows.size(), 1u);
         EXPECT_EQ(r.list.rows[0].HostName, c.shownHost);
-        EXPECT_EQ(r.state().CurrentRow.HostName, c.shownHost);  // the change stays in the row
+        EXPECT_EQ(r.currentRow.HostName, c.shownHost);  // the change stays in the row
         const QString host = QString::fromLatin1(c.hostBox).isEmpty() ? "<no hostname>" : c.hostBox;
         EXPECT_EQ(r.tree.keys().first(), "10.1.2.3 " + host);
         EXPECT_EQ(r.tree.lines().first(), host + " (10.1.2.3)");
@@ -165,9 +169,9 @@ TEST(ResultsPresenter, FieldsNotSetKeepThePreviousRowsText) {
     Results r;
     r.target("gw", "10.1.2.3");
     r.newRun();
-    r.state().CurrentRow = ResultRow{"1", "OK", "10.1.2.3", "", "12"};
+    r.currentRow = ResultRow{"1", "OK", "10.1.2.3", "", "12"};
     r.add(Proc::Ping, "m1");
-    r.state().CurrentRow.Number = "2";
+    r.currentRow.Number = "2";
     r.target("other", "10.9.9.9");  // the host box changes; the row keeps its host name
     r.add(Proc::Ping, "m2");
     ASSERT_EQ(r.list.rows.size(), 2u);

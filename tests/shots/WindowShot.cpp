@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
         QApplication::setPalette(p);
     }
     ps::fake::Harness h;
-    ps::MainWindow w(h.diag);
+    ps::MainWindow w(h.control);
     w.Form_Load();
     w.show();
     // A ping run of the lab's target, answered by the fake network.

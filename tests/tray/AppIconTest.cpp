@@ -1,5 +1,5 @@
 // The icon picture, and the desktop's PNG copy of it.
-#include "tray/AppIcon.h"
+#include "icon/AppIcon.h"
 
 #include <QDir>
 #include <QFileInfo>

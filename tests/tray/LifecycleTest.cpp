@@ -39,7 +39,7 @@ TEST_F(Lifecycle, ClosingUnloadsAndTheNextLoadStartsFromTheDefaults) {
     EXPECT_EQ(w->TabPackets[2], 1);
     EXPECT_EQ(topLevelCount(w->ListView1), 0);
     EXPECT_EQ(topLevelCount(w->TreeView1), 0);
-    EXPECT_EQ(h.diag.ctx.ui.window, static_cast<RunWindow*>(w));
+    EXPECT_TRUE(h.control.attached(*w));
 }
 
 TEST_F(Lifecycle, OpenRestoresAMinimizedWindowFromTheIconOrTheMenu) {
@@ -67,7 +67,7 @@ TEST_F(Lifecycle, QuitEndsWithStatusZeroAndRemovesTheIcon) {
     EXPECT_EQ(exitStatus, 0);
     EXPECT_TRUE(w.isNull());
     EXPECT_FALSE(tray().trayIcon->isVisible());
-    EXPECT_EQ(h.diag.ctx.ui.window, nullptr);
+    EXPECT_EQ(h.control.operations(), nullptr);
     notify(tray::kLeftButtonUp);  // nothing opens once the program ends
     EXPECT_EQ(life->mainWindow(), nullptr);
 }
@@ -109,14 +109,16 @@ protected:
     int probesAfterStop = 0;
     void SetUp() override {
         Program::SetUp();
-        h.diag.run.registerEntry(DispatchEntry{1, "Pinging Host...", false, [this] {
-                                                   RunContext& ctx = h.diag.ctx;
+        h.control.registerEntry(DispatchEntry{1, "Pinging Host...", false, [this] {
+                                                   RunLife& life = h.control.life();
                                                    for (int i = 0; i < 5; ++i) {
-                                                       if (!ctx.yieldToWindow()) return;
-                                                       if (ctx.stopRequested) ++probesAfterStop;
+                                                       if (!life.yieldToWindow()) return;
+                                                       if (life.stopRequested()) ++probesAfterStop;
                                                        ++probes;
-                                                       ctx.ui.list->addRow(ResultRow{QString::number(i + 1), "OK",
-                                                                                     "127.0.0.1", "", "0"});
+                                                       ResultLine line;
+                                                       line.row = ResultRow{QString::number(i + 1), "OK",
+                                                                            "127.0.0.1", "", "0"};
+                                                       h.control.operations()->ports.results.list.add(line);
                                                    }
                                                },
                                                "Ping"});
@@ -137,7 +139,7 @@ TEST_F(DuringARun, ClosingStopsTheRunAndDestroysTheWindowAfterIt) {
         if (call > 2) aliveAfterClose = !w.isNull();
     };
     execute();
-    EXPECT_FALSE(h.diag.run.running());
+    EXPECT_FALSE(h.control.running());
     EXPECT_EQ(probes, 1);
     EXPECT_EQ(probesAfterStop, 0);
     ASSERT_FALSE(w.isNull());  // still there when the run returned
@@ -150,8 +152,8 @@ TEST_F(DuringARun, ClosingStopsTheRunAndDestroysTheWindowAfterIt) {
     ASSERT_TRUE(waitFor([&] { return w.isNull(); }));
     ASSERT_TRUE(waitFor([&] { return life->mainWindow() != nullptr; }));  // the deferred open
     MainWindow* fresh = life->mainWindow();
-    EXPECT_EQ(h.diag.ctx.ui.window, static_cast<RunWindow*>(fresh));
-    EXPECT_FALSE(h.diag.ctx.stopRequested);
+    EXPECT_TRUE(h.control.attached(*fresh));
+    EXPECT_FALSE(h.control.life().stopRequested());
     EXPECT_EQ(topLevelCount(fresh->ListView1), 0);
     EXPECT_FALSE(entry(0)->isEnabled());
 }
@@ -190,7 +192,7 @@ TEST(RealRunClosed, StopsAtTheNextYieldAndClosesWhatItOpened) {
     for (const Case& c : cases) {
         fake::Harness h;
         int exits = 0;
-        AppLifecycle life(h.diag, true, [&exits](int) { ++exits; });
+        AppLifecycle life(h.control, true, [&exits](int) { ++exits; });
         life.start();
         QPointer<MainWindow> w = life.mainWindow();
         w->TabStrip1->setCurrentIndex(c.tab - 1);
@@ -215,7 +217,7 @@ TEST(RealRunClosed, StopsAtTheNextYieldAndClosesWhatItOpened) {
         w->btnExecute->click();
         const std::string what = "tab " + std::to_string(c.tab) + " yield " + std::to_string(c.atYield) +
                                  (c.quit ? " quit" : " close");
-        ASSERT_FALSE(h.diag.run.running()) << what;
+        ASSERT_FALSE(h.control.running()) << what;
         ASSERT_FALSE(w.isNull()) << what;
         EXPECT_EQ(h.yield.calls, c.atYield) << what;
         EXPECT_EQ(h.icmp.requests.size(), requestsAtClose) << what;

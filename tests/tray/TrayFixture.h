@@ -26,7 +26,7 @@ protected:
     std::unique_ptr<AppLifecycle> life;
 
     void start(bool trayAvailable = true) {
-        life = std::make_unique<AppLifecycle>(h.diag, trayAvailable, [this](int s) {
+        life = std::make_unique<AppLifecycle>(h.control, trayAvailable, [this](int s) {
             exitStatus = s;
             ++exits;
         });

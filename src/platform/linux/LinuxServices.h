@@ -1,13 +1,14 @@
 #pragma once
 // The four real network services of Linux in one place, for main() and the lab tests.
-#include "engine/RunContext.h"
 #include "platform/linux/LinuxIcmpEcho.h"
 #include "platform/linux/LinuxReverseLookup.h"
 #include "platform/linux/LinuxSockets.h"
 #include "platform/linux/MonotonicTicks.h"
 #include "platform/qt/EventWait.h"
 
+#include <functional>
 #include <string>
+#include <utility>
 
 namespace ps {
 
@@ -28,20 +29,9 @@ struct LinuxServices {
     LinuxServices(const LinuxServices&) = delete;
     LinuxServices& operator=(const LinuxServices&) = delete;
 
-    // Points the network part of `p` at these services; the window-system
-    // services (boxes, yield, end) are left as they are.
-    void install(PlatformServices& p) {
-        p.icmp = &icmp;
-        p.sockets = &sockets;
-        p.reverse = &reverse;
-        p.ticks = &ticks;
-    }
-
     // A closed window or a quit abandons the wait in progress at once: the
     // call returns as if no answer had come, and the run stops at its next check.
-    void serve(const RunContext& ctx) {
-        waits.setStop([&ctx] { return !ctx.alive(); });
-    }
+    void serve(std::function<bool()> stopped) { waits.setStop(std::move(stopped)); }
 };
 
 }  // namespace ps

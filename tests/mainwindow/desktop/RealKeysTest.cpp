@@ -50,10 +50,10 @@ TEST_F(RealInput, EscapeOnAboutLeavesATraceGoingAndCancelsItWhereCancelIsShown) 
         selectTab(4);
         // The Escape is delivered before the Ctrl+Tab that leaves About.
         if (!key({"Escape", "ctrl+Tab"}) || !waitFor([&] { return w.CurrentTab == 1; })) return;
-        cancelledOnAbout = h.state().CancelRequested;
+        cancelledOnAbout = h.control.life().cancelRequested();
         ASSERT_TRUE(w.Command->isVisible());
         if (!key({"Escape"})) return;
-        cancelledAfter = waitFor([&] { return h.state().CancelRequested; });
+        cancelledAfter = waitFor([&] { return h.control.life().cancelRequested(); });
         probesAtCancel = h.icmp.requests.size();
     };
     w.btnExecute->click();

@@ -1,5 +1,7 @@
 #pragma once
-#include "engine/RunContext.h"
+#include "engine/RunLife.h"
+#include "platform/SocketsLibrary.h"
+
 #include <cstdint>
 
 namespace ps {
@@ -7,7 +9,7 @@ namespace ps {
 // The sockets-library session that brackets each run.
 class SocketsSession {
 public:
-    explicit SocketsSession(RunContext& ctx) : ctx_(ctx) {}
+    SocketsSession(SocketsLibrary& sockets, RunLife& life) : sockets_(sockets), life_(life) {}
 
     // Both return false when the program was ended (the run must stop).
     bool vbWSAStartup();
@@ -22,7 +24,8 @@ public:
     WsaData WSAData;
 
 private:
-    RunContext& ctx_;
+    SocketsLibrary& sockets_;
+    RunLife& life_;
 };
 
 }  // namespace ps

@@ -1,10 +1,10 @@
-#include "tray/AppIcon.h"
+#include "icon/AppIcon.h"
 
 #include <QPixmap>
 
 namespace ps {
 namespace {
-#include "tray/packetscopia.xpm"
+#include "icon/packetscopia.xpm"
 }  // namespace
 
 QImage packetscopiaImage() {

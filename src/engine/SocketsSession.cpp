@@ -1,4 +1,4 @@
-#include "names/SocketsSession.h"
+#include "engine/SocketsSession.h"
 
 namespace ps {
 
@@ -9,34 +9,34 @@ constexpr int kSocketsFailureStatus = 1;
 }  // namespace
 
 bool SocketsSession::vbWSAStartup() {
-    const int result = ctx_.platform.sockets->startup(kRequestedVersion, WSAData);
+    const int result = sockets_.startup(kRequestedVersion, WSAData);
     if (result != 0) {
         // Not fatal by itself: the version test below reads the record as the
         // failed call left it.
-        ctx_.showMessage(QStringLiteral("WSock32.dll is not responding!"));
+        life_.showMessage(QStringLiteral("WSock32.dll is not responding!"));
     }
     const int major = LoByte(WSAData.wVersion);
     const int minor = HiByte(WSAData.wVersion);
     if (major < 1 || (major == 1 && minor < 1)) {
-        ctx_.showMessage(QStringLiteral("WinSock Version %1.%2 is not supported ").arg(major).arg(minor));
-        ctx_.endProgram(kSocketsFailureStatus);
+        life_.showMessage(QStringLiteral("WinSock Version %1.%2 is not supported ").arg(major).arg(minor));
+        life_.endProgram(kSocketsFailureStatus);
         return false;
     }
-    return !ctx_.programEnded;
+    return !life_.programEnded();
 }
 
 bool SocketsSession::vbWSACleanup() {
-    const int result = ctx_.platform.sockets->cleanup();
+    const int result = sockets_.cleanup();
     if (result != 0) {
-        ctx_.showMessage(QStringLiteral("WSock32 Error - %1 occurred in Cleanup").arg(result));
-        ctx_.endProgram(kSocketsFailureStatus);
+        life_.showMessage(QStringLiteral("WSock32 Error - %1 occurred in Cleanup").arg(result));
+        life_.endProgram(kSocketsFailureStatus);
         return false;
     }
-    return !ctx_.programEnded;
+    return !life_.programEnded();
 }
 
 bool SocketsSession::endIfStopped() {
-    if (ctx_.alive()) return false;
+    if (life_.alive()) return false;
     vbWSACleanup();
     return true;
 }

@@ -19,7 +19,7 @@ TEST_P(GrantedVersion, IsAcceptedOrEndsTheProgram) {
     Harness h;
     h.sockets.grantedVersion = GetParam().wVersion;
 
-    const bool goesOn = h.diag.sockets.vbWSAStartup();
+    const bool goesOn = h.control.sockets().vbWSAStartup();
 
     ASSERT_EQ(h.sockets.requestedVersions, std::vector<std::uint16_t>{257});
     if (GetParam().refusal.isEmpty()) {
@@ -31,7 +31,7 @@ TEST_P(GrantedVersion, IsAcceptedOrEndsTheProgram) {
         EXPECT_EQ(h.boxes.shown, QStringList{GetParam().refusal});
         ASSERT_TRUE(h.end.status.has_value());
         EXPECT_NE(*h.end.status, 0);
-        EXPECT_FALSE(h.diag.ctx.alive());
+        EXPECT_FALSE(h.control.life().alive());
     }
 }
 
@@ -52,7 +52,7 @@ TEST(SocketsSession, FailedFirstStartShowsBothBoxesThenEnds) {
     bool endedBeforeSecondBox = true;
     h.boxes.onShow = [&](const QString&) { endedBeforeSecondBox = h.end.status.has_value(); };
 
-    EXPECT_FALSE(h.diag.sockets.vbWSAStartup());
+    EXPECT_FALSE(h.control.sockets().vbWSAStartup());
 
     EXPECT_EQ(h.boxes.shown, (QStringList{QStringLiteral("WSock32.dll is not responding!"),
                                           QStringLiteral("WinSock Version 0.0 is not supported ")}));
@@ -62,12 +62,12 @@ TEST(SocketsSession, FailedFirstStartShowsBothBoxesThenEnds) {
 
 TEST(SocketsSession, FailedStartAfterGoodRunKeepsTheGrantedVersionAndGoesOn) {
     Harness h;
-    ASSERT_TRUE(h.diag.sockets.vbWSAStartup());
-    ASSERT_TRUE(h.diag.sockets.vbWSACleanup());
+    ASSERT_TRUE(h.control.sockets().vbWSAStartup());
+    ASSERT_TRUE(h.control.sockets().vbWSACleanup());
     h.sockets.startupResult = 10091;
     h.sockets.grantedVersion.reset();
 
-    EXPECT_TRUE(h.diag.sockets.vbWSAStartup());
+    EXPECT_TRUE(h.control.sockets().vbWSAStartup());
 
     EXPECT_EQ(h.boxes.shown, QStringList{QStringLiteral("WSock32.dll is not responding!")});
     EXPECT_FALSE(h.end.status.has_value());
@@ -80,7 +80,7 @@ TEST(SocketsSession, FailedCleanupShowsItsValueAndEnds) {
     bool endedBeforeBox = false;
     h.boxes.onShow = [&](const QString&) { endedBeforeBox = h.end.status.has_value(); };
 
-    EXPECT_FALSE(h.diag.sockets.vbWSACleanup());
+    EXPECT_FALSE(h.control.sockets().vbWSACleanup());
 
     EXPECT_EQ(h.boxes.shown, QStringList{QStringLiteral("WSock32 Error - -1 occurred in Cleanup")});
     EXPECT_FALSE(endedBeforeBox);
@@ -90,7 +90,7 @@ TEST(SocketsSession, FailedCleanupShowsItsValueAndEnds) {
 
 TEST(SocketsSession, GoodCleanupSaysNothing) {
     Harness h;
-    EXPECT_TRUE(h.diag.sockets.vbWSACleanup());
+    EXPECT_TRUE(h.control.sockets().vbWSACleanup());
     EXPECT_TRUE(h.boxes.shown.isEmpty());
     EXPECT_FALSE(h.end.status.has_value());
     EXPECT_EQ(h.sockets.cleanups, 1);

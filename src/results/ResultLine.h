@@ -1,0 +1,33 @@
+#pragma once
+// One result of a run as a value: the row it adds to the list, the line it
+// adds to the history tree and, for a ping's request, its part of the totals.
+#include "results/EchoTotals.h"
+#include "results/HistoryTree.h"
+#include "results/ResultRow.h"
+
+#include <QString>
+#include <optional>
+
+namespace ps {
+
+struct ResultLine {
+    // Whose procedure adds it: each keeps its own node counter and its own
+    // rule for a new target node.
+    enum class Kind { Dns, Ping, Trace };
+    Kind kind = Kind::Ping;
+    ResultRow row;
+    QString message;
+    // The target node's key parts: the address box and the host box as they
+    // read when the line was made ("<no hostname>" for an empty host box).
+    QString targetAddress;
+    QString targetHost;
+    std::optional<EchoLine> echo;  // a ping's request line, which the totals count
+    HistoryTree::ToolTipText targetToolTip;
+};
+
+// The line of `row` and `message` for the target that the boxes show. An
+// empty row host name becomes "<no hostname>" in a trace, else the host text.
+ResultLine resultLine(ResultLine::Kind kind, ResultRow row, QString message, const QString& addressBox,
+                      const QString& hostBox);
+
+}  // namespace ps
