@@ -35,6 +35,9 @@ std::optional<QString> statusText(int status) {
 }
 
 namespace {
+constexpr int kTtlExpiredTransit = 11013;
+constexpr int kTtlExpiredReassembly = 11014;
+
 // A code the table lacks gets a text of its own, so that no reply ever shows
 // another reply's message.
 QString statusWord(int status) { return statusText(status).value_or(QStringLiteral("Unknown Status")); }
@@ -55,6 +58,7 @@ ResultLine pingReply(const EchoAnswer& answer, std::int16_t number, const QStrin
                                      {QString::number(number), statusWord(answer.status), addressBox, hostBox, rtt},
                                      QStringLiteral("  Reply: ") + statusMessage(answer.status), addressBox, hostBox);
         line.echo = EchoLine{EchoLine::Status::Error};
+        line.roundTrip = ResultLine::RoundTrip{ResultLine::RoundTrip::Kind::Error, number, 0, answer.status};
         return line;
     }
     ResultLine line = resultLine(ResultLine::Kind::Ping,
@@ -64,6 +68,7 @@ ResultLine pingReply(const EchoAnswer& answer, std::int16_t number, const QStrin
                                      QString::number(answer.ttl),
                                  addressBox, hostBox);
     line.echo = EchoLine{EchoLine::Status::Ok, answer.roundTripMs};
+    line.roundTrip = ResultLine::RoundTrip{ResultLine::RoundTrip::Kind::Reply, number, answer.roundTripUs, 0};
     return line;
 }
 
@@ -73,6 +78,7 @@ ResultLine pingTimeout(std::int16_t number, const QString& addressBox, const QSt
                                   QStringLiteral("0")},
                                  QStringLiteral("Timeout"), addressBox, hostBox);
     line.echo = EchoLine{EchoLine::Status::Timeout};
+    line.roundTrip = ResultLine::RoundTrip{ResultLine::RoundTrip::Kind::Timeout, number, 0, 0};
     return line;
 }
 
@@ -80,18 +86,28 @@ ResultLine traceReply(const EchoAnswer& answer, int hop, const QString& replyAdd
                       const QString& addressBox, const QString& hostBox) {
     const QString rtt = QString::number(answer.roundTripMs);
     const QString hopText = (hop < 10 ? QStringLiteral("Hop # 0") : QStringLiteral("Hop # ")) + QString::number(hop);
-    return resultLine(ResultLine::Kind::Trace,
-                      {QString::number(hop), QStringLiteral("OK"), replyAddress, hopHost, rtt},
-                      hopText + QStringLiteral(" ") + hopHost + QStringLiteral(" (") + replyAddress +
-                          QStringLiteral(")  ") + rtt + QStringLiteral("ms"),
-                      addressBox, hostBox);
+    ResultLine line = resultLine(ResultLine::Kind::Trace,
+                                 {QString::number(hop), QStringLiteral("OK"), replyAddress, hopHost, rtt},
+                                 hopText + QStringLiteral(" ") + hopHost + QStringLiteral(" (") + replyAddress +
+                                     QStringLiteral(")  ") + rtt + QStringLiteral("ms"),
+                                 addressBox, hostBox);
+    using Kind = ResultLine::RoundTrip::Kind;
+    // A hop on the way answers "time exceeded"; the target itself, an echo reply.
+    const bool exceeded = answer.status == kTtlExpiredTransit || answer.status == kTtlExpiredReassembly;
+    const Kind kind = answer.status == 0 ? Kind::Reply : exceeded ? Kind::TimeExceeded : Kind::Error;
+    line.roundTrip = ResultLine::RoundTrip{kind, hop, kind == Kind::Error ? 0 : answer.roundTripUs,
+                                           kind == Kind::Error ? answer.status : 0};
+    return line;
 }
 
 ResultLine traceTimeout(int hop, const QString& addressBox, const QString& hostBox) {
-    return resultLine(ResultLine::Kind::Trace,
-                      {QString::number(hop), QStringLiteral("timeout"), QStringLiteral("?.?.?.?"),
-                       QStringLiteral("<unknown>"), QStringLiteral("0")},
-                      QStringLiteral("Hop # ") + twoDigitHop(hop) + QStringLiteral(" Timeout"), addressBox, hostBox);
+    ResultLine line = resultLine(ResultLine::Kind::Trace,
+                                 {QString::number(hop), QStringLiteral("timeout"), QStringLiteral("?.?.?.?"),
+                                  QStringLiteral("<unknown>"), QStringLiteral("0")},
+                                 QStringLiteral("Hop # ") + twoDigitHop(hop) + QStringLiteral(" Timeout"), addressBox,
+                                 hostBox);
+    line.roundTrip = ResultLine::RoundTrip{ResultLine::RoundTrip::Kind::Timeout, hop, 0, 0};
+    return line;
 }
 
 }  // namespace ps::replies

@@ -13,6 +13,7 @@ struct EchoAnswer {
     std::uint32_t roundTripMs = 0;
     std::uint8_t ttl = 0;            // of the answering packet (IPv6: its hop limit)
     std::vector<std::uint8_t> data;  // the echoed bytes (empty for an error)
+    std::uint32_t roundTripUs = 0;   // the same round trip, finer: roundTripMs is it divided by 1,000
     bool operator==(const EchoAnswer&) const = default;
 };
 

@@ -6,6 +6,7 @@
 #include "results/ResultRow.h"
 
 #include <QString>
+#include <cstdint>
 #include <optional>
 
 namespace ps {
@@ -23,6 +24,16 @@ struct ResultLine {
     QString targetHost;
     std::optional<EchoLine> echo;  // a ping's request line, which the totals count
     HistoryTree::ToolTipText targetToolTip;
+
+    // A ping's request or a trace's hop, as a picture of the run draws it.
+    struct RoundTrip {
+        enum class Kind { Reply, TimeExceeded, Timeout, Error };
+        Kind kind = Kind::Timeout;
+        int number = 0;                  // the request's number, or the hop
+        std::uint32_t microseconds = 0;  // for a reply or a time-exceeded answer
+        std::int32_t status = 0;         // the 110xx status of an error
+    };
+    std::optional<RoundTrip> roundTrip;
 };
 
 // The line of `row` and `message` for the target that the boxes show. An
