@@ -15,7 +15,7 @@ int skipped(SpinBudget& b, int n) {
 }
 
 TEST(SpinBudget, SpinsThatRunOutAreTriedLessAndLessUntilOneWins) {
-    SpinBudget b(100'000);
+    SpinBudget b(100'000, 2);  // two processors, whatever this machine has
     EXPECT_EQ(b.next(), 100'000);
     b.ranOut();
     EXPECT_EQ(skipped(b, 32), 32);
@@ -32,6 +32,14 @@ TEST(SpinBudget, SpinsThatRunOutAreTriedLessAndLessUntilOneWins) {
     b.won();
     b.ranOut();
     EXPECT_EQ(skipped(b, 33), 32) << "a win starts the count again";
+}
+
+// On one processor the other end cannot run while this one spins.
+TEST(SpinBudget, NeverSpinsOnOneProcessor) {
+    SpinBudget b(100'000, 1);
+    EXPECT_EQ(skipped(b, 10), 10);
+    b.won();
+    EXPECT_EQ(b.next(), 0);
 }
 
 }  // namespace

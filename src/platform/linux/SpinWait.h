@@ -30,7 +30,14 @@ inline void spinPause() {
 // free again is noticed. A process held to one processor never spins.
 class SpinBudget {
 public:
-    explicit SpinBudget(std::int64_t budgetNs) : budgetNs_(onOneProcessor() ? 0 : budgetNs) {}
+    explicit SpinBudget(std::int64_t budgetNs, int processors = usableProcessors())
+        : budgetNs_(processors <= 1 ? 0 : budgetNs) {}
+    // The processors this process may run on.
+    static int usableProcessors() {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+    }
     // The budget of the spin that starts now.
     std::int64_t next() {
         if (skips_ > 0) {
@@ -46,11 +53,6 @@ public:
     }
 
 private:
-    static bool onOneProcessor() {
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        return sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) <= 1;
-    }
     static constexpr int kFirstSkips = 32;
     static constexpr int kMaxSkips = 1024;
     std::int64_t budgetNs_;
