@@ -85,8 +85,12 @@ TEST_F(StandIn, HelperThatDiesGivesNoAnswerAndAFailedClose) {
 }
 
 TEST_F(StandIn, HelperThatEndsWellClosesWell) {
-    // Ready, then it reads until its input ends, as the real one does.
-    LinuxIcmpEcho icmp(Allowed::HelperOnly, write("echo 'ready ipv4'; exec /bin/cat >/dev/null"));
+    // Ready, then it reads until its input ends, as the real one does. The
+    // line comes from the process that reads on, as the real one's does: a
+    // shell that says it and then starts a reader could still be starting it
+    // when the handle closes, on a loaded machine.
+    LinuxIcmpEcho icmp(Allowed::HelperOnly,
+                       write("exec python3 -c 'import sys; print(\"ready ipv4\", flush=True); sys.stdin.buffer.read()'"));
     const IcmpHandle h = icmp.create();
     ASSERT_NE(h, 0u);
     EXPECT_NE(icmp.close(h), 0);
