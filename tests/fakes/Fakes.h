@@ -218,6 +218,13 @@ public:
     int refusedAdds = 0;
 };
 
+// Every line handed to it, as it came.
+class Lines final : public ResultSink {
+public:
+    std::vector<ResultLine> lines;
+    void add(const ResultLine& line) override { lines.push_back(line); }
+};
+
 // The run logic wired to fakes, with the window attached.
 struct Harness {
     Icmp icmp;

@@ -248,12 +248,6 @@ TEST(PingTraceLab, ZeroAddressIsAnsweredByThisHost) {
     }
 }
 
-// Every line a run hands its sinks, beside the list's rows.
-struct RecordedLines final : ResultSink {
-    std::vector<ResultLine> lines;
-    void add(const ResultLine& line) override { lines.push_back(line); }
-};
-
 struct EchoPath {
     const char* name;
     LinuxIcmpEcho::Allowed allowed;
@@ -281,7 +275,7 @@ TEST_P(FineTimeLab, RowsShowTheAnswersMicrosecondsInWholeMilliseconds) {
     };
     for (const Run& run : runs) {
         SCOPED_TRACE((run.tab == 1 ? "ping " : "trace ") + run.address.toStdString());
-        RecordedLines recorded;
+        fake::Lines recorded;
         LinuxIcmpEcho icmp(GetParam().allowed, PS_HELPER_PATH);
         LabProgram p(&icmp);
         p.window.results().addSink(recorded);
@@ -302,7 +296,7 @@ TEST_P(FineTimeLab, RowsShowTheAnswersMicrosecondsInWholeMilliseconds) {
         std::uint32_t minUs = std::numeric_limits<std::uint32_t>::max(), maxUs = 0;
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const auto& trip = recorded.lines[i].roundTrip;
-            EXPECT_EQ(rows[i][1], "OK") << i;
+            EXPECT_EQ(rows[i][1], QStringLiteral("OK")) << i;
             if (!trip) {
                 ADD_FAILURE() << "no round trip on line " << i;
                 continue;
