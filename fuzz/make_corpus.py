@@ -137,8 +137,10 @@ HELPER_SEEDS = {
 }
 
 # helper_answer_fuzz: the helper's answer frames (see HelperProtocol.h).
-def answer(kind=0, family=4, ttl=61, status=0, rtt=3, reason=0, addr="198.18.4.2", scope=0, tag=1, micros=0,
+def answer(kind=0, family=4, ttl=61, status=0, rtt=3, reason=0, addr="198.18.4.2", scope=0, tag=1, micros=None,
            data=PAYLOAD, version=2):
+    if micros is None:  # the round trip that agrees with the milliseconds
+        micros = rtt * 1000 + 456 if rtt else 0
     if family == 6:
         a = socket.inet_pton(socket.AF_INET6, addr)
     elif family == 4:
@@ -158,6 +160,8 @@ ANSWER_SEEDS = {
     "failed": answer(kind=3, family=0, ttl=0, rtt=0, reason=7, addr=None, data=b""),
     "reason-257": answer(kind=2, family=1, ttl=0, rtt=0, reason=257, data=b"x" * 257),
     "half": answer()[:40],
+    "reply-loopback": answer(addr="127.0.0.1", ttl=64, rtt=0, micros=17),
+    "round-trips-disagree": answer(micros=4000),
 }
 
 if __name__ == "__main__":

@@ -148,6 +148,26 @@ TEST(EchoEngine, ReplySetsTheReplyAddressBeforeItIsInterpreted) {
     EXPECT_EQ(h.run().replyAddress, "192.168.0.1");
 }
 
+// A reply scripted in milliseconds alone reaches the sinks with the
+// microseconds that agree; one scripted in microseconds keeps them.
+TEST(EchoEngine, RepliesReachTheSinksWithMicrosecondsThatAgreeWithTheRow) {
+    EchoHarness h;
+    fake::Lines recorded;
+    h.sinks.addSink(recorded);
+    h.fields.texts[Field::Packets] = "2";
+    h.icmp.outcomes.push_back(EchoOutcome::reply(10, 0, 0, 9, 0, 7, 32, 64));
+    EchoOutcome quick = EchoOutcome::reply(10, 0, 0, 9, 0, 0, 32, 64);
+    quick.answer->roundTripUs = 420;
+    h.icmp.outcomes.push_back(quick);
+    ASSERT_TRUE(h.send());
+    ASSERT_EQ(recorded.lines.size(), 2u);
+    EXPECT_EQ(recorded.lines[0].row.Milliseconds, "7");
+    EXPECT_EQ(recorded.lines[1].row.Milliseconds, "0");
+    std::vector<std::uint32_t> us;
+    for (const ResultLine& line : recorded.lines) us.push_back(line.roundTrip ? line.roundTrip->microseconds : 0);
+    EXPECT_EQ(us, (std::vector<std::uint32_t>{7000, 420}));
+}
+
 TEST(EchoEngine, CreateAndCloseReportTheirFailures) {
     fake::Harness h;
     h.icmp.createResult = 0;

@@ -4,7 +4,9 @@
 #include <netdb.h>
 #include <netinet/in.h>
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace ps::fake {
 
@@ -60,6 +62,11 @@ std::optional<EchoAnswer> Icmp::sendEcho(IcmpHandle handle, const Address& desti
     if (handle == 0 || outcomes.empty()) return std::nullopt;
     EchoOutcome o = outcomes.front();
     outcomes.pop_front();
+    // An answer scripted in milliseconds alone gets the microseconds that
+    // agree with them, as every real path gives both.
+    if (o.answer && o.answer->roundTripUs == 0)
+        o.answer->roundTripUs = std::uint32_t(std::min<std::uint64_t>(std::uint64_t(o.answer->roundTripMs) * 1000,
+                                                                      std::numeric_limits<std::uint32_t>::max()));
     return o.answer;
 }
 

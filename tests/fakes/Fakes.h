@@ -50,7 +50,8 @@ class Icmp final : public IcmpEcho {
 public:
     IcmpHandle createResult = 7;
     int closeResult = 1;
-    // Consumed one per request; when empty, every request gets no reply.
+    // Consumed one per request; when empty, every request gets no reply. An
+    // answer without microseconds gets its milliseconds times 1,000.
     std::deque<EchoOutcome> outcomes;
     // Called for every request, before the outcome is taken (may push outcomes).
     std::function<void(const EchoRequest&)> onRequest;
@@ -215,6 +216,13 @@ public:
     QHash<QString, Node> nodes;
     QStringList top;
     int refusedAdds = 0;
+};
+
+// Every line handed to it, as it came.
+class Lines final : public ResultSink {
+public:
+    std::vector<ResultLine> lines;
+    void add(const ResultLine& line) override { lines.push_back(line); }
 };
 
 // The run logic wired to fakes, with the window attached.

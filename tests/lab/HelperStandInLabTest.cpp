@@ -29,10 +29,10 @@ import os, struct, time
 with open(PIDFILE, "w") as f:
     f.write(str(os.getpid()))
 
-def answer(tag, kind=0, reason=0, data=b"", status=0, family=4):
+def answer(tag, kind=0, reason=0, data=b"", status=0, family=4, ms=0, us=0):
     a = bytes([127, 0, 0, 1]) + bytes(12) if family == 4 else bytes(16)
-    return struct.pack("!BBBBIIHH", 2, kind, family, 64 if kind == 0 else 0, status, 0, len(data), reason) \
-        + a + struct.pack("!III", 0, tag, 0) + data
+    return struct.pack("!BBBBIIHH", 2, kind, family, 64 if kind == 0 else 0, status, ms, len(data), reason) \
+        + a + struct.pack("!III", 0, tag, us) + data
 
 def read(n):
     got = b""
@@ -74,6 +74,7 @@ const Case kCases[] = {
     {"reason 257 on an error answer", "serve(lambda tag, data: answer(tag, kind=2, reason=257, family=0))", 0},
     {"more data than was sent", "serve(lambda tag, data: answer(tag, data=data + b'x'))", 0},
     {"status out of range", "serve(lambda tag, data: answer(tag, status=5, data=data))", 0},
+    {"round trips that disagree", "serve(lambda tag, data: answer(tag, data=data, ms=1, us=2000))", 0},
     {"a frame cut short", "ready()\nos.write(1, answer(request()[0])[:20])\ntime.sleep(30)", 0},
     {"no start line", "time.sleep(30)", -1},
     {"a wrong start line", "os.write(1, b'ready ipv6\\n')\ntime.sleep(30)", -1},

@@ -25,7 +25,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <unistd.h>
 
 using namespace ps;
@@ -245,6 +247,83 @@ TEST(PingTraceLab, ZeroAddressIsAnsweredByThisHost) {
         EXPECT_EQ(rows[0].mid(0, 3), (QStringList{"1", "OK", "127.0.0.1"}));
     }
 }
+
+struct EchoPath {
+    const char* name;
+    LinuxIcmpEcho::Allowed allowed;
+};
+void PrintTo(const EchoPath& path, std::ostream* os) { *os << path.name; }
+
+class FineTimeLab : public ::testing::TestWithParam<EchoPath> {};
+
+// The list keeps whole milliseconds: each row's are its answer's
+// microseconds divided by 1,000. On loopback a round trip takes
+// microseconds, which the row shows as 0.
+TEST_P(FineTimeLab, RowsShowTheAnswersMicrosecondsInWholeMilliseconds) {
+    PS_REQUIRE_LAB();
+    struct Run {
+        int tab;
+        QString address;
+        int packets;  // a ping's; a trace has no count
+        bool loopback;
+    };
+    const Run runs[] = {
+        {1, "127.0.0.1", 20, true},
+        {1, "::1", 20, true},
+        {1, labText("LAB_RESPONDER_DELAY50_ADDR"), 2, false},
+        {2, labText("LAB_TARGET_ADDR"), 0, false},
+    };
+    for (const Run& run : runs) {
+        SCOPED_TRACE((run.tab == 1 ? "ping " : "trace ") + run.address.toStdString());
+        fake::Lines recorded;
+        LinuxIcmpEcho icmp(GetParam().allowed, PS_HELPER_PATH);
+        LabProgram p(&icmp);
+        p.window.results().addSink(recorded);
+        p.tab(run.tab);
+        p.target(false, run.address, false);
+        if (run.packets) p.packets(run.packets);
+        p.execute();
+        EXPECT_TRUE(p.closer.texts.isEmpty()) << p.closer.texts.join('|').toStdString();
+        const auto rows = p.rows();
+        if (rows.empty() || recorded.lines.size() != rows.size()) {
+            ADD_FAILURE() << rows.size() << " rows, " << recorded.lines.size() << " lines";
+            continue;
+        }
+        if (run.packets) {
+            EXPECT_EQ(int(rows.size()), run.packets);
+        }
+        int zeroMsWithUs = 0;
+        std::uint32_t minUs = std::numeric_limits<std::uint32_t>::max(), maxUs = 0;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const auto& trip = recorded.lines[i].roundTrip;
+            EXPECT_EQ(rows[i][1], QStringLiteral("OK")) << i;
+            if (!trip) {
+                ADD_FAILURE() << "no round trip on line " << i;
+                continue;
+            }
+            EXPECT_NE(trip->kind, ResultLine::RoundTrip::Kind::Timeout) << i;
+            EXPECT_EQ(rows[i][4], QString::number(trip->microseconds / 1000)) << i << ": " << trip->microseconds;
+            if (!run.loopback && run.tab == 1) {
+                EXPECT_GE(trip->microseconds, 50'000u) << i;
+            }
+            if (rows[i][4] == "0" && trip->microseconds > 0) ++zeroMsWithUs;
+            minUs = std::min(minUs, trip->microseconds);
+            maxUs = std::max(maxUs, trip->microseconds);
+        }
+        if (run.loopback) {
+            EXPECT_GE(zeroMsWithUs, 1) << "no answer of 0 ms with its microseconds";
+        }
+        std::printf("[ figure ] %s, %s %s: %zu answers, %d of 0 ms with microseconds, %u to %u us\n",
+                    GetParam().name, run.tab == 1 ? "ping" : "trace", qPrintable(run.address), rows.size(),
+                    zeroMsWithUs, minUs, maxUs);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, FineTimeLab,
+                         ::testing::Values(EchoPath{"datagram", LinuxIcmpEcho::Allowed::DatagramOnly},
+                                           EchoPath{"raw", LinuxIcmpEcho::Allowed::RawOnly},
+                                           EchoPath{"helper", LinuxIcmpEcho::Allowed::HelperOnly}),
+                         [](const ::testing::TestParamInfo<EchoPath>& info) { return std::string(info.param.name); });
 
 // The datagram path: the same program as an ordinary user.
 TEST(PingTraceLab, WorksForAnUnprivilegedUser) {

@@ -113,11 +113,15 @@ TEST(HelperProtocol, RequestsFollowEachOtherInOneStream) {
 }
 
 TEST(HelperProtocol, AnswersOfEachKindComeBackAsTheyLeft) {
-    EchoAnswer echo{11013, v4("198.18.2.1"), 12, 254, {}};
-    EchoAnswer reply{0, v6("2001:db8::2"), 3, 61, std::vector<std::uint8_t>(128, 'q')};
+    EchoAnswer echo{11013, v4("198.18.2.1"), 12, 254, {}, 12'345};
+    EchoAnswer reply{0, v6("2001:db8::2"), 3, 61, std::vector<std::uint8_t>(128, 'q'), 3'999};
+    EchoAnswer quick{0, v4("127.0.0.1"), 0, 64, {}, 999};
+    EchoAnswer longest{0, v4("198.18.4.2"), 4'294'967, 61, {}, 0xffffffff};
     const Answer answers[] = {
         {Kind::Answer, Reason::None, echo, 1},
-        {Kind::Answer, Reason::None, reply, 0xfedcba98, 1234},
+        {Kind::Answer, Reason::None, reply, 0xfedcba98},
+        {Kind::Answer, Reason::None, quick, 2},
+        {Kind::Answer, Reason::None, longest, 3},
         {Kind::NoAnswer, Reason::None, {}, 7},
         {Kind::Rejected, Reason::Payload, {}, 0xffffffff},
         {Kind::Failed, Reason::SendFailed, {}, 0},
@@ -147,12 +151,19 @@ TEST(HelperProtocol, RequestsCarryTheirTagThroughAnErrorAnswerToo) {
 // The program believes no answer with a field out of its range, nor one
 // with a field set that its kind does not use.
 TEST(HelperProtocol, AnswersWithAFieldOutOfItsRangeAreMalformed) {
-    const Answer reply{Kind::Answer, Reason::None, EchoAnswer{0, v4("198.18.4.2"), 3, 61, {1, 2, 3}}, 5};
+    const Answer reply{Kind::Answer, Reason::None, EchoAnswer{0, v4("198.18.4.2"), 3, 61, {1, 2, 3}, 3'210}, 5};
     const Answer none{Kind::NoAnswer, Reason::None, {}, 5};
     const Answer rejected{Kind::Rejected, Reason::Address, {}, 5};
     auto with = [](std::vector<std::uint8_t> b, std::size_t at, std::uint8_t value) {
         b[at] = value;
         return b;
+    };
+    // Round trips that are not one figure: ms, then us.
+    auto roundTrips = [&reply](std::uint32_t ms, std::uint32_t us) {
+        Answer a = reply;
+        a.echo.roundTripMs = ms;
+        a.echo.roundTripUs = us;
+        return encodeAnswer(a);
     };
     auto withData = [](const Answer& a) {
         auto b = encodeAnswer(a);
@@ -182,6 +193,11 @@ TEST(HelperProtocol, AnswersWithAFieldOutOfItsRangeAreMalformed) {
         {"a rejection with data", withData(rejected)},
         {"a rejection with a family", with(encodeAnswer(rejected), 2, 4)},
         {"no answer with microseconds", with(encodeAnswer(none), 43, 1)},
+        {"milliseconds without microseconds", roundTrips(3, 0)},
+        {"microseconds a microsecond short", roundTrips(3, 2'999)},
+        {"microseconds of the next millisecond", roundTrips(3, 4'000)},
+        {"microseconds without milliseconds", roundTrips(0, 1'000)},
+        {"the longest microseconds with one millisecond more", roundTrips(4'294'968, 0xffffffff)},
     };
     for (const Case& c : cases) EXPECT_EQ(decodeAnswer(c.bytes).status, Decode::Malformed) << c.name;
     EXPECT_EQ(decodeAnswer(encodeAnswer(reply)).status, Decode::Accepted);

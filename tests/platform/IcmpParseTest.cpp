@@ -1,6 +1,7 @@
 // The parser decides which received packet is the answer to our request.
 #include "PacketBuilder.h"
 #include "platform/linux/IcmpParse.h"
+#include "platform/linux/RawIcmp.h"
 
 #include <gtest/gtest.h>
 #include <linux/errqueue.h>
@@ -8,6 +9,7 @@
 #include <sys/socket.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace ps::test {
@@ -197,20 +199,56 @@ TEST(IcmpParse, AnswerValueCarriesSourceStatusTtlRoundTripAndEchoedData) {
     Packet p = reply(61);
     auto a = icmp::parseRawPacket(p, kExpected);
     ASSERT_TRUE(a);
-    EchoAnswer v = icmp::toEchoAnswer(*a, p, 5);
+    EchoAnswer v = icmp::toEchoAnswer(*a, p, icmp::roundTripOf(5'432'100));
     EXPECT_EQ(v.from, Address::v4(kTarget));
     EXPECT_EQ(v.status, 0);
     EXPECT_EQ(v.ttl, 61);
     EXPECT_EQ(v.roundTripMs, 5u);
+    EXPECT_EQ(v.roundTripUs, 5432u);
     EXPECT_EQ(std::string(v.data.begin(), v.data.end()), "abcdefghijklmnopqrstuvwabcdefghi");
 }
 
 TEST(IcmpParse, AnswerValueTakesNoByteFromOutsideTheParsedBuffer) {
     Packet p = reply(61);
     icmp::Answer past{kTarget, 0, 61, p.size() - 4, 100};
-    EXPECT_EQ(icmp::toEchoAnswer(past, p, 1).data, (std::vector<std::uint8_t>(p.end() - 4, p.end())));
+    EXPECT_EQ(icmp::toEchoAnswer(past, p, {}).data, (std::vector<std::uint8_t>(p.end() - 4, p.end())));
     icmp::Answer beyond{kTarget, 11003, 61, p.size() + 10, 8};
-    EXPECT_TRUE(icmp::toEchoAnswer(beyond, p, 1).data.empty());
+    EXPECT_TRUE(icmp::toEchoAnswer(beyond, p, {}).data.empty());
+}
+
+// Both figures come from one: the kernel's stamp when it lies within the
+// wait, else the monotonic clock; the milliseconds are always the
+// microseconds divided by 1,000.
+TEST(IcmpParse, RoundTripTakesTheStampWhenSensibleAndGivesAgreeingFigures) {
+    constexpr std::int64_t kSentReal = 1'798'000'000'123'456'789;
+    constexpr std::int64_t kSentMono = 5'000'000'000;
+    struct Case {
+        const char* name;
+        std::optional<std::int64_t> stampAfterNs;  // after the send, by the wall clock
+        std::int64_t readAfterNs;                  // after the send, by the monotonic clock
+        std::uint32_t ms, us;
+    };
+    const Case cases[] = {
+        {"the stamp, well within the wait", 41'500, 180'000, 0, 41},
+        {"no stamp: the monotonic clock", std::nullopt, 2'345'678, 2, 2345},
+        {"a stamp before the send (the wall clock stepped back)", -1'000'000, 3'000'999, 3, 3000},
+        {"a stamp after the read (the wall clock jumped ahead)", 60'000'000'000, 700'000, 0, 700},
+        {"a stamp at the read itself", 1'500'000, 1'500'000, 1, 1500},
+        {"one millisecond to the nanosecond", 1'000'000, 1'200'000, 1, 1000},
+        {"a nanosecond short of it", 999'999, 1'200'000, 0, 999},
+        {"the longest time-out", std::nullopt, 10'000'000'000, 10000, 10'000'000},
+        {"a read before the send", std::nullopt, -5'000, 0, 0},
+        {"the last microsecond of 32 bits", std::nullopt, 4'294'967'295'999, 4'294'967, 4'294'967'295},
+        {"beyond it: both stop there", std::nullopt, 4'294'967'296'000, 4'294'967, 4'294'967'295},
+        {"beyond 32 bits of milliseconds", std::nullopt, 5'000'000'000'000'000, 4'294'967, 4'294'967'295},
+    };
+    for (const Case& c : cases) {
+        icmp::Ancillary control;
+        if (c.stampAfterNs) control.stampNs = kSentReal + *c.stampAfterNs;
+        const icmp::RoundTrip r = icmp::roundTrip(control, kSentReal, kSentMono, kSentMono + c.readAfterNs);
+        EXPECT_EQ(r.ms, c.ms) << c.name;
+        EXPECT_EQ(r.us, c.us) << c.name;
+    }
 }
 
 TEST(IcmpParse, DatagramRepliesTable) {

@@ -151,7 +151,7 @@ std::vector<std::uint8_t> encodeAnswer(const Answer& a) {
     put16(out, 14, std::uint16_t(a.reason));
     put32(out, 36, a.tag);
     if (a.kind == Kind::Answer) {
-        put32(out, 40, a.roundTripUs);
+        put32(out, 40, a.echo.roundTripUs);
         writeAddress(out, 2, 16, a.echo.from);
         out[3] = a.echo.ttl;
         put32(out, 4, std::uint32_t(a.echo.status));
@@ -188,7 +188,10 @@ DecodedAnswer decodeAnswer(Bytes in) {
         a.echo.status = std::int32_t(get32(in, 4));
         if (!isEchoStatus(a.echo.status)) return d;
         a.echo.roundTripMs = get32(in, 8);
-        a.roundTripUs = get32(in, 40);
+        a.echo.roundTripUs = get32(in, 40);
+        // Both are cut from the same figure: a helper whose two disagree
+        // measured nothing we can show.
+        if (a.echo.roundTripUs / 1000 != a.echo.roundTripMs) return d;
         a.echo.data.assign(in.begin() + long(kAnswerHeader), in.begin() + long(kAnswerHeader + length));
     }
     // Whatever this kind leaves unused must be 0: the frame is exactly the

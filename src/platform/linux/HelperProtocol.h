@@ -13,7 +13,8 @@
 //          echoed data
 //
 // An answer carries the tag of its request. Every field the kind does not
-// use is 0; the round trip in microseconds is reserved and 0 for now.
+// use is 0. Both round trips come from one figure: the milliseconds are the
+// microseconds divided by 1,000, truncated.
 //
 // Before its first frame the helper writes one line: "ready" and the
 // families it has a socket for ("ready ipv4 ipv6"), or "no socket".
@@ -118,7 +119,6 @@ struct Answer {
     Reason reason = Reason::None;
     EchoAnswer echo;  // Answer only
     std::uint32_t tag = 0;
-    std::uint32_t roundTripUs = 0;  // Answer only; reserved, 0 for now
     bool operator==(const Answer&) const = default;
 };
 
@@ -130,8 +130,8 @@ struct DecodedAnswer {
 
 std::vector<std::uint8_t> encodeAnswer(const Answer& answer);
 // The first answer in `input`: Malformed unless every field lies in its
-// range and each one its kind does not use is 0 (the frame is the very one
-// encodeAnswer gives for what it decodes to).
+// range, the two round trips agree, and each field its kind does not use is
+// 0 (the frame is the very one encodeAnswer gives for what it decodes to).
 DecodedAnswer decodeAnswer(Bytes input);
 // An echo status: 0 for a reply, else one of the 110xx error statuses.
 bool isEchoStatus(std::int32_t status);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 
 namespace ps::icmp {
 namespace {
@@ -304,13 +305,20 @@ std::optional<Answer6> parseQueuedError6(const Ancillary& c, Bytes quoted, std::
     return Answer6{*c.offender6, *status, c.ttl.value_or(0), 0, 0};
 }
 
+RoundTrip roundTripOf(std::int64_t ns) {
+    constexpr std::int64_t kMaxUs = std::numeric_limits<std::uint32_t>::max();
+    const std::int64_t us = std::clamp<std::int64_t>(ns / 1000, 0, kMaxUs);
+    return RoundTrip{std::uint32_t(us / 1000), std::uint32_t(us)};
+}
+
 namespace {
 EchoAnswer answerValue(std::int32_t status, const Address& from, std::uint8_t ttl, std::size_t dataOffset,
-                       std::size_t dataSize, Bytes parsed, std::uint32_t roundTripMs) {
+                       std::size_t dataSize, Bytes parsed, RoundTrip roundTrip) {
     EchoAnswer out;
     out.status = status;
     out.from = from;
-    out.roundTripMs = roundTripMs;
+    out.roundTripMs = roundTrip.ms;
+    out.roundTripUs = roundTrip.us;
     out.ttl = ttl;
     if (dataOffset < parsed.size()) {
         Bytes data = parsed.subspan(dataOffset, std::min(dataSize, parsed.size() - dataOffset));
@@ -320,12 +328,12 @@ EchoAnswer answerValue(std::int32_t status, const Address& from, std::uint8_t tt
 }
 }  // namespace
 
-EchoAnswer toEchoAnswer(const Answer& a, Bytes parsed, std::uint32_t roundTripMs) {
-    return answerValue(a.status, Address::v4(a.source), a.ttl, a.dataOffset, a.dataSize, parsed, roundTripMs);
+EchoAnswer toEchoAnswer(const Answer& a, Bytes parsed, RoundTrip roundTrip) {
+    return answerValue(a.status, Address::v4(a.source), a.ttl, a.dataOffset, a.dataSize, parsed, roundTrip);
 }
 
-EchoAnswer toEchoAnswer(const Answer6& a, Bytes parsed, std::uint32_t roundTripMs) {
-    return answerValue(a.status, a.source, a.hopLimit, a.dataOffset, a.dataSize, parsed, roundTripMs);
+EchoAnswer toEchoAnswer(const Answer6& a, Bytes parsed, RoundTrip roundTrip) {
+    return answerValue(a.status, a.source, a.hopLimit, a.dataOffset, a.dataSize, parsed, roundTrip);
 }
 
 }  // namespace ps::icmp

@@ -120,9 +120,19 @@ std::optional<Answer6> parseQueuedError6(const Ancillary& control, Bytes quoted,
                                          std::optional<Address> originalDestination,
                                          const Expected6& expected);
 
+// A round trip as an answer carries it. Both figures are truncated from the
+// same nanoseconds, so that the milliseconds are always the microseconds
+// divided by 1,000; a negative figure is 0, and the microseconds stop at
+// their 32 bits (some 71 minutes, far beyond any time-out).
+struct RoundTrip {
+    std::uint32_t ms = 0;
+    std::uint32_t us = 0;
+};
+RoundTrip roundTripOf(std::int64_t ns);
+
 // The answer value of a parsed answer: `parsed` is the buffer it was parsed
 // from; echoed data outside it is cut off.
-EchoAnswer toEchoAnswer(const Answer& answer, Bytes parsed, std::uint32_t roundTripMs);
-EchoAnswer toEchoAnswer(const Answer6& answer, Bytes parsed, std::uint32_t roundTripMs);
+EchoAnswer toEchoAnswer(const Answer& answer, Bytes parsed, RoundTrip roundTrip);
+EchoAnswer toEchoAnswer(const Answer6& answer, Bytes parsed, RoundTrip roundTrip);
 
 }  // namespace ps::icmp

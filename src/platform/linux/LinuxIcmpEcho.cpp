@@ -183,13 +183,14 @@ std::optional<EchoAnswer> LinuxIcmpEcho::readOne(Socket& s, bool errorQueue, con
     if (r->name && r->name->isV6() == s.v6) name = r->name;
     const icmp::Ancillary& anc = r->control;
     const icmp::Bytes data = r->data;
+    const icmp::RoundTrip rtt = icmp::roundTrip(anc, sentRealNs, sentMonoNs, r->readMonoNs);
     std::optional<EchoAnswer> answer;
     if (s.v6) {
         const icmp::Expected6 expected{target, s.identifier, s.sequence};
         std::optional<icmp::Answer6> a;
         if (errorQueue) a = icmp::parseQueuedError6(anc, data, name, expected);
         else if (name) a = icmp::parseIcmp6(data, *name, anc.ttl.value_or(0), expected, icmp::Socket6::Datagram);
-        if (a) answer = icmp::toEchoAnswer(*a, data, 0);
+        if (a) answer = icmp::toEchoAnswer(*a, data, rtt);
     } else {
         const icmp::Expected expected{target.v4(), s.identifier, s.sequence};
         std::optional<icmp::Answer> a;
@@ -200,11 +201,8 @@ std::optional<EchoAnswer> LinuxIcmpEcho::readOne(Socket& s, bool errorQueue, con
         } else if (name) {
             a = icmp::parseDatagramReply(data, name->v4(), anc.ttl.value_or(0), expected);
         }
-        if (a) answer = icmp::toEchoAnswer(*a, data, 0);
+        if (a) answer = icmp::toEchoAnswer(*a, data, rtt);
     }
-    if (!answer) return std::nullopt;
-
-    answer->roundTripMs = icmp::roundTripMs(anc, sentRealNs, sentMonoNs, r->readMonoNs);
     return answer;
 }
 

@@ -118,14 +118,14 @@ bool filterEchoAnswers6(int fd, std::uint16_t identifier) {
     return attach(fd, code, sizeof code / sizeof code[0]);
 }
 
-std::uint32_t roundTripMs(const Ancillary& control, std::int64_t sentRealNs, std::int64_t sentMonoNs,
-                          std::int64_t nowMonoNs) {
+RoundTrip roundTrip(const Ancillary& control, std::int64_t sentRealNs, std::int64_t sentMonoNs,
+                    std::int64_t nowMonoNs) {
     std::int64_t rttNs = nowMonoNs - sentMonoNs;
     if (control.stampNs) {
         const std::int64_t stamped = *control.stampNs - sentRealNs;
         if (stamped >= 0 && stamped <= rttNs) rttNs = stamped;
     }
-    return rttNs < 0 ? 0 : std::uint32_t(rttNs / 1000000);
+    return roundTripOf(rttNs);
 }
 
 std::optional<Received> receive(int fd, std::vector<std::uint8_t>& buffer, bool errorQueue, bool& drained,
@@ -171,7 +171,7 @@ std::optional<EchoAnswer> readRawAnswer(int fd, std::vector<std::uint8_t>& buffe
     if (!r) return std::nullopt;
     const auto answer = parseRawPacket(r->data, expected);
     if (!answer) return std::nullopt;
-    return toEchoAnswer(*answer, r->data, roundTripMs(r->control, sentRealNs, sentMonoNs, r->readMonoNs));
+    return toEchoAnswer(*answer, r->data, roundTrip(r->control, sentRealNs, sentMonoNs, r->readMonoNs));
 }
 
 std::optional<EchoAnswer> readRawAnswer6(int fd, std::vector<std::uint8_t>& buffer, const Expected6& expected,
@@ -180,7 +180,7 @@ std::optional<EchoAnswer> readRawAnswer6(int fd, std::vector<std::uint8_t>& buff
     if (!r || !r->name) return std::nullopt;
     const auto answer = parseIcmp6(r->data, *r->name, r->control.ttl.value_or(0), expected, Socket6::Raw);
     if (!answer) return std::nullopt;
-    return toEchoAnswer(*answer, r->data, roundTripMs(r->control, sentRealNs, sentMonoNs, r->readMonoNs));
+    return toEchoAnswer(*answer, r->data, roundTrip(r->control, sentRealNs, sentMonoNs, r->readMonoNs));
 }
 
 }  // namespace ps::icmp

@@ -31,8 +31,8 @@ bool filterEchoAnswers6(int fd, std::uint16_t identifier);
 // The round trip of an answer read at `nowMonoNs`. The kernel's receive
 // stamp leaves our own wake-up delay out; the wall clock can jump, so it is
 // used only when it gives a sensible figure.
-std::uint32_t roundTripMs(const Ancillary& control, std::int64_t sentRealNs, std::int64_t sentMonoNs,
-                          std::int64_t nowMonoNs);
+RoundTrip roundTrip(const Ancillary& control, std::int64_t sentRealNs, std::int64_t sentMonoNs,
+                    std::int64_t nowMonoNs);
 
 // One message read without blocking: its bytes (in the caller's buffer),
 // control messages, sender (or, from an error queue, the request's
