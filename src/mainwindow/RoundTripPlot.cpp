@@ -112,7 +112,7 @@ void paintRoundTrips(QPainter& p, const QRectF& area, const RoundTripSeries& s, 
 
     // The vertical scale: round figures in milliseconds above the slowest answer.
     const double slowest = std::max<double>(s.maxUs(), 1);
-    const double stepUs = std::max(1.0, niceStep(slowest / 4));
+    const double stepUs = std::max(1.0, niceStep(slowest / 5));
     const double topUs = std::ceil(slowest * 1.05 / stepUs) * stepUs;
     const int decimals = stepUs >= 1000 ? 0 : stepUs >= 100 ? 1 : stepUs >= 10 ? 2 : 3;
     auto yLabel = [decimals](double us) { return QString::number(us / 1000.0, 'f', decimals); };
