@@ -137,14 +137,14 @@ void paintRoundTrips(QPainter& p, const QRectF& area, const RoundTripSeries& s, 
     p.setRenderHint(QPainter::TextAntialiasing, true);
     for (double us = 0; us <= topUs + stepUs / 2; us += stepUs) {
         const qreal y = crisp(yOf(us));
-        p.setPen(QPen(colours.grid, 0));
+        p.setPen(QPen(colours.grid, 1));
         if (us > 0) p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
-        p.setPen(QPen(colours.text, 0));
+        p.setPen(QPen(colours.text, 1));
         p.drawLine(QPointF(plot.left() - 4, y), QPointF(plot.left(), y));
         p.drawText(QRectF(area.left(), y - line / 2, plot.left() - 6 - area.left(), line),
                    Qt::AlignRight | Qt::AlignVCenter, yLabel(us));
     }
-    p.setPen(QPen(colours.text, 0));
+    p.setPen(QPen(colours.text, 1));
     p.drawText(QRectF(area.left(), area.top() + 2, plot.left() - 6 - area.left(), line),
                Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("ms"));
     const qreal axisX = crisp(plot.left()), axisY = crisp(plot.bottom());
@@ -254,7 +254,7 @@ void paintRoundTrips(QPainter& p, const QRectF& area, const RoundTripSeries& s, 
     if (s.answered() > 0) {
         const qreal y = crisp(yOf(s.averageUs()));
         p.setRenderHint(QPainter::Antialiasing, false);
-        p.setPen(QPen(colours.text, 0, Qt::DashLine));
+        p.setPen(QPen(colours.text, 1, Qt::DashLine));
         p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
     }
 
@@ -266,7 +266,7 @@ void paintRoundTrips(QPainter& p, const QRectF& area, const RoundTripSeries& s, 
         const qreal width = 14 + fm.horizontalAdvance(text) + 14;
         if (x + width > area.right()) return;
         mark(QPointF(x + 5, cy));
-        p.setPen(QPen(colours.text, 0));
+        p.setPen(QPen(colours.text, 1));
         p.drawText(QRectF(x + 14, cy - line / 2, width, line), Qt::AlignLeft | Qt::AlignVCenter, text);
         x += width;
     };
@@ -278,7 +278,7 @@ void paintRoundTrips(QPainter& p, const QRectF& area, const RoundTripSeries& s, 
     });
     if (s.answered() > 0)
         entry(QStringLiteral("average"), [&](QPointF c) {
-            p.setPen(QPen(colours.text, 0, Qt::DashLine));
+            p.setPen(QPen(colours.text, 1, Qt::DashLine));
             p.drawLine(QPointF(c.x() - 5, c.y()), QPointF(c.x() + 5, c.y()));
         });
     if (std::any_of(points.begin(), points.end(), [](const auto& pt) { return pt.kind() == Kind::Timeout; }))

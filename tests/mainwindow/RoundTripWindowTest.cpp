@@ -142,6 +142,14 @@ TEST_F(RoundTrips, APingsPointsMarksAndTotalsMatchItsRun) {
             EXPECT_EQ(errors[std::size_t(e++)].status, -us[i]);
         }
     }
+    // Crisp at any scale: the axis covers whole device pixels in the text's
+    // colour, with the background right beside it.
+    const qreal dpr = img.devicePixelRatio();
+    const int axis = int(std::floor(plot.left() * dpr)), below = int(std::floor((plot.bottom() - 2) * dpr));
+    const QColor text = plotColours(win->plot()->palette()).text, back = plotColours(win->plot()->palette()).background;
+    for (int d = 0; d < int(dpr); ++d) EXPECT_EQ(img.pixelColor(axis + d, below), text) << d;
+    EXPECT_EQ(img.pixelColor(axis - 1, below), back);
+    EXPECT_EQ(img.pixelColor(axis + int(dpr), below), back);
     // The two error kinds are drawn differently.
     auto patch = [&](QPointF c) {
         const qreal d = img.devicePixelRatio();
