@@ -257,7 +257,10 @@ TEST_P(BranchLeaves, TheOpenWindowKeepsItsPictureMarkedNoLongerLive) {
     EXPECT_TRUE(old->liveLabel()->isHidden());
 
     if (GetParam().tabSwitch) {
-        selectTab(2);
+        selectTab(2);  // the tree is emptied at once
+        ASSERT_TRUE(old);
+        EXPECT_TRUE(old->liveLabel()->isVisibleTo(old));
+        EXPECT_FALSE(w.treeMenu()->branchAction()->isEnabled());
         selectTab(1);
     }
     run({answer(700), answer(800), answer(900), answer(1000)}, 4);
