@@ -98,10 +98,38 @@ PlotColours plotColours(const QPalette& palette) {
     return {base, text, grid, QColor(0x1a, 0x56, 0xb0), QColor(0xc6, 0x28, 0x28), QColor(0xa8, 0x4c, 0x00)};
 }
 
+const QStaticText& PlotTexts::get(const QString& text, const QFont& font) {
+    if (font != font_ || texts_.size() > 512) {
+        texts_.clear();
+        font_ = font;
+    }
+    auto it = texts_.find(text);
+    if (it == texts_.end()) {
+        it = texts_.insert(text, QStaticText(text));
+        it->setTextFormat(Qt::PlainText);
+        it->prepare(QTransform(), font);
+    }
+    return *it;
+}
+
 void paintRoundTrips(QPainter& p, const QRectF& area, const RoundTripSeries& s, const QPalette& palette,
-                     PlotRecord* record) {
+                     PlotRecord* record, PlotTexts* texts) {
     PlotRecord scratch;
     PlotRecord& rec = record ? *record : scratch;
+    PlotTexts ownTexts;
+    PlotTexts& cache = texts ? *texts : ownTexts;
+    auto advance = [&](const QString& t) { return cache.get(t, p.font()).size().width(); };
+    // A text placed in `r` as the flags say, on one line.
+    auto label = [&](const QRectF& r, int flags, const QString& t) {
+        const QStaticText& st = cache.get(t, p.font());
+        const QSizeF size = st.size();
+        qreal x = r.left(), y = r.top();
+        if (flags & Qt::AlignRight) x = r.right() - size.width();
+        else if (flags & Qt::AlignHCenter) x = r.center().x() - size.width() / 2;
+        if (flags & Qt::AlignVCenter) y = r.center().y() - size.height() / 2;
+        else if (flags & Qt::AlignBottom) y = r.bottom() - size.height();
+        p.drawStaticText(QPointF(x, y), st);
+    };
     rec.items.clear();
     rec.points = rec.columns = rec.losses = rec.errors = 0;
     const PlotColours colours = plotColours(palette);
@@ -116,8 +144,8 @@ void paintRoundTrips(QPainter& p, const QRectF& area, const RoundTripSeries& s, 
     const double topUs = std::ceil(slowest * 1.05 / stepUs) * stepUs;
     const int decimals = stepUs >= 1000 ? 0 : stepUs >= 100 ? 1 : stepUs >= 10 ? 2 : 3;
     auto yLabel = [decimals](double us) { return QString::number(us / 1000.0, 'f', decimals); };
-    qreal labelWidth = fm.horizontalAdvance(QStringLiteral("ms"));
-    for (double us = 0; us <= topUs + stepUs / 2; us += stepUs) labelWidth = std::max(labelWidth, fm.horizontalAdvance(yLabel(us)));
+    qreal labelWidth = advance(QStringLiteral("ms"));
+    for (double us = 0; us <= topUs + stepUs / 2; us += stepUs) labelWidth = std::max(labelWidth, advance(yLabel(us)));
 
     const QRectF plot(std::round(area.left() + labelWidth + 10), std::round(area.top() + line + 10),
                       std::floor(area.width() - labelWidth - 10 - 12), std::floor(area.height() - 3 * line - 16));
@@ -141,29 +169,29 @@ void paintRoundTrips(QPainter& p, const QRectF& area, const RoundTripSeries& s, 
         if (us > 0) p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
         p.setPen(QPen(colours.text, 1));
         p.drawLine(QPointF(plot.left() - 4, y), QPointF(plot.left(), y));
-        p.drawText(QRectF(area.left(), y - line / 2, plot.left() - 6 - area.left(), line),
-                   Qt::AlignRight | Qt::AlignVCenter, yLabel(us));
+        label(QRectF(area.left(), y - line / 2, plot.left() - 6 - area.left(), line), Qt::AlignRight | Qt::AlignVCenter,
+              yLabel(us));
     }
     p.setPen(QPen(colours.text, 1));
-    p.drawText(QRectF(area.left(), area.top() + 2, plot.left() - 6 - area.left(), line),
-               Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("ms"));
+    label(QRectF(area.left(), area.top() + 2, plot.left() - 6 - area.left(), line), Qt::AlignRight | Qt::AlignVCenter,
+          QStringLiteral("ms"));
     const qreal axisX = crisp(plot.left()), axisY = crisp(plot.bottom());
     p.drawLine(QPointF(axisX, plot.top()), QPointF(axisX, axisY));
     p.drawLine(QPointF(axisX, axisY), QPointF(plot.right(), axisY));
-    const qreal labelRoom = fm.horizontalAdvance(QStringLiteral("00000")) + 8;
+    const qreal labelRoom = advance(QStringLiteral("00000")) + 8;
     const int numberStep = std::max(1, int(niceStep(numbers / std::max(1.0, plot.width() / labelRoom))));
     for (int n = (first + numberStep - 1) / numberStep * numberStep; n <= first + numbers - 1; n += numberStep) {
         if (n < first) continue;
         const qreal x = crisp(xOf(n));
         p.drawLine(QPointF(x, axisY), QPointF(x, axisY + 4));
-        p.drawText(QRectF(x - labelRoom / 2, axisY + 5, labelRoom, line), Qt::AlignHCenter | Qt::AlignTop,
-                   QString::number(n));
+        label(QRectF(x - labelRoom / 2, axisY + 5, labelRoom, line), Qt::AlignHCenter | Qt::AlignTop,
+              QString::number(n));
     }
-    p.drawText(QRectF(plot.left(), axisY + 5 + line, plot.width(), line), Qt::AlignHCenter | Qt::AlignTop,
-               s.trace() ? QStringLiteral("hop") : QStringLiteral("request"));
+    label(QRectF(plot.left(), axisY + 5 + line, plot.width(), line), Qt::AlignHCenter | Qt::AlignTop,
+          s.trace() ? QStringLiteral("hop") : QStringLiteral("request"));
 
     if (s.points().empty()) {
-        p.drawText(plot, Qt::AlignCenter, QStringLiteral("No round trips yet"));
+        label(plot, Qt::AlignCenter, QStringLiteral("No round trips yet"));
         p.restore();
         return;
     }
@@ -263,11 +291,11 @@ void paintRoundTrips(QPainter& p, const QRectF& area, const RoundTripSeries& s, 
     qreal x = plot.left();
     const qreal cy = area.top() + 2 + line / 2;
     auto entry = [&](const QString& text, auto mark) {
-        const qreal width = 14 + fm.horizontalAdvance(text) + 14;
+        const qreal width = 14 + advance(text) + 14;
         if (x + width > area.right()) return;
         mark(QPointF(x + 5, cy));
         p.setPen(QPen(colours.text, 1));
-        p.drawText(QRectF(x + 14, cy - line / 2, width, line), Qt::AlignLeft | Qt::AlignVCenter, text);
+        label(QRectF(x + 14, cy - line / 2, width, line), Qt::AlignLeft | Qt::AlignVCenter, text);
         x += width;
     };
     entry(QStringLiteral("round trip"), [&](QPointF c) {
@@ -310,7 +338,7 @@ RoundTripPlot::RoundTripPlot(std::shared_ptr<const RoundTripSeries> series, QWid
 void RoundTripPlot::paintEvent(QPaintEvent*) {
     ++paints_;
     QPainter p(this);
-    paintRoundTrips(p, rect(), *series_, palette(), &last_);
+    paintRoundTrips(p, rect(), *series_, palette(), &last_, &texts_);
 }
 
 QImage RoundTripPlot::image() const {

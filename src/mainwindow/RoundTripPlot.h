@@ -4,7 +4,10 @@
 // errors as marks of their own kind above it, a line at the average. Above
 // one point per pixel column each column draws its minimum and maximum.
 #include <QByteArray>
+#include <QFont>
+#include <QHash>
 #include <QImage>
+#include <QStaticText>
 #include <QPointF>
 #include <QRectF>
 #include <QWidget>
@@ -39,8 +42,19 @@ struct PlotColours {
 };
 PlotColours plotColours(const QPalette& palette);
 
+// The picture's texts laid out once: a live picture repaints every frame,
+// and most of its labels stay the same from one frame to the next.
+class PlotTexts {
+public:
+    const QStaticText& get(const QString& text, const QFont& font);
+
+private:
+    QFont font_;
+    QHash<QString, QStaticText> texts_;
+};
+
 void paintRoundTrips(QPainter& painter, const QRectF& area, const RoundTripSeries& series, const QPalette& palette,
-                     PlotRecord* record = nullptr);
+                     PlotRecord* record = nullptr, PlotTexts* texts = nullptr);
 
 class RoundTripPlot final : public QWidget {
 public:
@@ -66,6 +80,7 @@ private:
     std::shared_ptr<const RoundTripSeries> series_;
     int paints_ = 0;
     PlotRecord last_;
+    PlotTexts texts_;
 };
 
 }  // namespace ps

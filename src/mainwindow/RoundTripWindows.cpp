@@ -18,6 +18,12 @@ RoundTripWindows::~RoundTripWindows() { closeAll(); }
 
 void RoundTripWindows::add(const ResultLine& line) {
     if (!line.roundTrip || line.kind == ResultLine::Kind::Dns) return;
+    // A run's lines mostly go to the branch of the line before.
+    if (!newRun_ && last_ && last_->live && line.targetAddress == lastAddress_ && line.targetHost == lastHost_) {
+        last_->add(*line.roundTrip);
+        if (last_.use_count() > 2) FrameClock::instance().request();
+        return;
+    }
     const QString key = line.targetAddress % u' ' % line.targetHost;
     auto it = branches_.find(key);
     // The run's first line replaces the branch, as in the tree.
@@ -28,15 +34,18 @@ void RoundTripWindows::add(const ResultLine& line) {
     }
     newRun_ = false;
     if (it == branches_.end()) it = branches_.insert(key, std::make_shared<RoundTripSeries>(line.kind));
-    RoundTripSeries& series = *it.value();
-    series.add(*line.roundTrip);
+    last_ = it.value();
+    lastAddress_ = line.targetAddress;
+    lastHost_ = line.targetHost;
+    last_->add(*line.roundTrip);
     // Only a drawn branch asks for a frame; the views ask for their own anyway.
-    if (it.value().use_count() > 1) FrameClock::instance().request();
+    if (last_.use_count() > 2) FrameClock::instance().request();
 }
 
 void RoundTripWindows::clear() {
     for (const auto& series : std::as_const(branches_)) series->live = false;
     branches_.clear();
+    last_.reset();
     newRun_ = false;
     onFrame();
 }

@@ -55,6 +55,9 @@ private:
     QHash<QString, std::shared_ptr<RoundTripSeries>> branches_;
     std::vector<QPointer<RoundTripWindow>> windows_;
     bool newRun_ = false;
+    // The branch of the last line, held besides the table and the windows.
+    std::shared_ptr<RoundTripSeries> last_;
+    QString lastAddress_, lastHost_;
 };
 
 }  // namespace ps
