@@ -245,7 +245,7 @@ void paintRoundTrips(QPainter& p, const QRectF& area, const RoundTripSeries& s, 
         };
         std::vector<Column> cols(static_cast<std::size_t>(columns));
         for (const RoundTripSeries::Point& pt : points) {
-            const int c = std::clamp(int(xOf(pt.number) - plot.left()), 0, columns - 1);
+            const int c = std::clamp(int((pt.number - first + 0.5) * slotWidth), 0, columns - 1);
             Column& col = cols[std::size_t(c)];
             if (pt.answered()) {
                 col.minUs = std::min(col.minUs, pt.microseconds);
@@ -258,17 +258,24 @@ void paintRoundTrips(QPainter& p, const QRectF& area, const RoundTripSeries& s, 
                 shownStatus[shape] = pt.errorStatus();
             }
         }
+        // Every stroke in one call: a frame of a long run draws hundreds.
+        std::vector<QRectF> strokes;
+        strokes.reserve(cols.size());
         for (int c = 0; c < columns; ++c) {
             const Column& col = cols[std::size_t(c)];
             const qreal x = plot.left() + c + 0.5;
             if (col.minUs != UINT32_MAX) {
                 const qreal top = std::floor(yOf(col.maxUs)), bottom = std::ceil(yOf(col.minUs));
-                p.fillRect(QRectF(x - 0.5, top - 1, 1, std::max<qreal>(bottom - top, 0) + 2), colours.point);
-                ++rec.columns;
+                strokes.emplace_back(x - 0.5, top - 1, 1, std::max<qreal>(bottom - top, 0) + 2);
                 if (rec.keepItems)
                     rec.items.push_back({PlotRecord::Mark::Column, {x, yOf(col.maxUs)}, {x, yOf(col.minUs)}, 0});
             }
         }
+        p.setPen(Qt::NoPen);
+        p.setBrush(colours.point);
+        p.drawRects(strokes.data(), int(strokes.size()));
+        p.setBrush(Qt::NoBrush);
+        rec.columns = int(strokes.size());
         for (int c = 0; c < columns; ++c) {
             const Column& col = cols[std::size_t(c)];
             const qreal x = plot.left() + c + 0.5;
@@ -309,7 +316,7 @@ void paintRoundTrips(QPainter& p, const QRectF& area, const RoundTripSeries& s, 
             p.setPen(QPen(colours.text, 1, Qt::DashLine));
             p.drawLine(QPointF(c.x() - 5, c.y()), QPointF(c.x() + 5, c.y()));
         });
-    if (std::any_of(points.begin(), points.end(), [](const auto& pt) { return pt.kind() == Kind::Timeout; }))
+    if (s.losses() > 0)
         entry(QStringLiteral("lost"), [&](QPointF c) {
             p.setPen(QPen(colours.loss, 2, Qt::SolidLine, Qt::FlatCap));
             p.drawLine(QPointF(c.x(), c.y() - 5), QPointF(c.x(), c.y() + 5));

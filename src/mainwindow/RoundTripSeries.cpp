@@ -25,6 +25,7 @@ void RoundTripSeries::add(const ResultLine::RoundTrip& trip) {
                                                     : EchoLine::Status::Timeout;
         echo_.add(EchoLine{status, std::int64_t(p.microseconds / 1000)});
     }
+    if (trip.kind == Kind::Timeout) ++losses_;
     if (!p.answered()) return;
     const std::uint32_t us = p.microseconds;
     if (answered_ > 0) jitterSumUs_ += us > lastUs_ ? us - lastUs_ : lastUs_ - us;

@@ -33,6 +33,7 @@ public:
     bool trace() const { return trace_; }
     const std::vector<Point>& points() const { return points_; }
     int answered() const { return answered_; }
+    int losses() const { return losses_; }
     int firstNumber() const { return firstNumber_; }
     int lastNumber() const { return lastNumber_; }
     std::uint32_t minUs() const { return minUs_; }
@@ -55,7 +56,7 @@ private:
     bool trace_;
     std::vector<Point> points_;
     EchoTotals echo_;  // the tree's own totals, for a ping's first line
-    int answered_ = 0;
+    int answered_ = 0, losses_ = 0;
     int firstNumber_ = 0, lastNumber_ = 0;
     std::uint32_t minUs_ = 0, maxUs_ = 0, lastUs_ = 0;
     std::uint64_t sumUs_ = 0, jitterSumUs_ = 0;

@@ -19,6 +19,24 @@
 
 namespace ps {
 
+namespace {
+// The totals under the picture change at every frame of a run; their size
+// does not need to: two lines, as wide as the picture lets them be. So a new
+// text is painted without laying the window out again.
+class TotalsLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override { return {fontMetrics().averageCharWidth() * 60, height2()}; }
+    QSize minimumSizeHint() const override { return {0, height2()}; }
+
+private:
+    int height2() const {
+        const QMargins m = contentsMargins();
+        return 2 * fontMetrics().lineSpacing() + m.top() + m.bottom() + 2 * margin();
+    }
+};
+}  // namespace
+
 RoundTripWindow::RoundTripWindow(std::shared_ptr<const RoundTripSeries> series, const QString& branchText,
                                  QWidget* parent, const SaveDialog& dialog, std::function<void(const QString&)> showBox)
     : QWidget(parent, Qt::Window), series_(std::move(series)), dialog_(dialog), showBox_(std::move(showBox)) {
@@ -32,8 +50,10 @@ RoundTripWindow::RoundTripWindow(std::shared_ptr<const RoundTripSeries> series, 
     plot_ = new RoundTripPlot(series_, this);
     plot_->setObjectName(QStringLiteral("picRoundTrips"));
     plot_->setAccessibleName(QStringLiteral("Round trips"));
-    totals_ = new QLabel(this);
+    totals_ = new TotalsLabel(this);
     totals_->setObjectName(QStringLiteral("lblTotals"));
+    totals_->setTextFormat(Qt::PlainText);
+    totals_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     totals_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     live_ = new QLabel(QStringLiteral("No longer live: this branch has left the history tree."), this);
     live_->setObjectName(QStringLiteral("lblLive"));
