@@ -188,9 +188,15 @@ source scripts/deps.sh
 ensure_packages "${BUILD_PACKAGES[@]}" xvfb trayer xdotool x11-utils imagemagick iproute2 nftables dnsmasq-base \
     traceroute iputils-ping util-linux
 
-cmake -S . -B build-screenshots -G Ninja -DCMAKE_BUILD_TYPE=Release -DPACKETSCOPIA_TESTS=OFF \
+# The round trips' ping goes to the lab's responder, which the tests build.
+tests=OFF lab=()
+if [ "$set" = round-trips ]; then
+    tests=ON
+    lab=(--responder "$PWD/build-screenshots/tests/lab/lab_responder")
+fi
+cmake -S . -B build-screenshots -G Ninja -DCMAKE_BUILD_TYPE=Release -DPACKETSCOPIA_TESTS=$tests \
     -DPACKETSCOPIA_BENCH=OFF >/dev/null
-cmake --build build-screenshots --target packetscopia
+cmake --build build-screenshots --target packetscopia $([ "$tests" = ON ] && echo lab_responder)
 mkdir -p "$out"
-bash tests/lab/lab.sh run -- bash "$PWD/scripts/screenshots.sh" --in-lab "$out" \
+bash tests/lab/lab.sh run "${lab[@]}" -- bash "$PWD/scripts/screenshots.sh" --in-lab "$out" \
     "$PWD/build-screenshots/src/packetscopia" "$set"
