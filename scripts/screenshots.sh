@@ -119,16 +119,18 @@ if [ "${1:-}" = --in-lab ]; then
         nft add chain inet ps_shots out '{ type filter hook output priority 0; }'
         nft add rule inet ps_shots out icmp type echo-request numgen random mod 100 \< "$1" drop
     }
-    round_trips() {  # Show Round Trips on the branch's line, then the window's picture
+    round_trips() {  # Show Round Trips on the branch's line, then the picture of the window titled $2
         click 60 183 3
         sleep 0.5
         xdotool key r
         local rt
-        rt=$(timeout 20 xdotool search --sync --onlyvisible --name '^Round trips: ' | head -1)
+        rt=$(timeout 20 xdotool search --sync --onlyvisible --name "^Round trips: .*$2" | head -1)
         sleep 1
         import -window "$rt" "$out/$1.png"
         echo "wrote $out/$1.png"
-        xdotool key Escape
+        # Out of the main window's way: without a window manager it opens
+        # over it, and nothing would move it.
+        xdotool windowmove --sync "$rt" 0 620
     }
     if [ "$set" = round-trips ]; then
         drop 6
@@ -136,7 +138,7 @@ if [ "${1:-}" = --in-lab ]; then
         run_address "$LAB_RESPONDER_DELAY50_ADDR"
         sleep 1
         settle 16
-        round_trips round-trips
+        round_trips round-trips "$LAB_RESPONDER_DELAY50_ADDR"
         click 103 69  # back to Remote Host
         act tab trace
         drop 20
@@ -144,7 +146,7 @@ if [ "${1:-}" = --in-lab ]; then
         run "$LAB_TARGET_NAME"
         sleep 1
         settle 16
-        round_trips round-trips-trace
+        round_trips round-trips-trace "$LAB_TARGET_NAME"
         nft delete table inet ps_shots
         exit 0
     fi
