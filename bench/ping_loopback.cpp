@@ -56,6 +56,11 @@ double cpuSeconds() {
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
 // The processor time of the last bare loop or program run.
 double lastCpuSeconds = 0;
 
@@ -225,10 +230,6 @@ void roundTripWindowCost(Program& program, int requests) {
         points = int(window->series().points().size());
         window->close();
     }
-    const auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
     std::printf("%6d requests, median of 3: window closed %8.2f us/request, round-trip window open %8.2f "
                 "us/request, open/closed %5.3f\n",
                 requests, median(closed) * 1e6, median(open) * 1e6, median(open) / median(closed));
@@ -336,10 +337,6 @@ int main(int argc, char** argv) {
         helperSideCpu.push_back(lastChildrenCpuSeconds / n);
     }
     program.throughHelper(false);
-    const auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
     std::printf("%6d requests, median of 5: helper %8.2f us/request, datagram %8.2f us/request, "
                 "helper/datagram %5.2f\n",
                 n, median(helper) * 1e6, median(datagram) * 1e6, median(helper) / median(datagram));
