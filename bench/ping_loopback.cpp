@@ -5,11 +5,17 @@
 // thread's processor time. Loopback only.
 #include "BenchProgram.h"
 #include "WindowWatch.h"
+#include "mainwindow/RoundTripPlot.h"
+#include "mainwindow/RoundTripSeries.h"
+#include "mainwindow/RoundTripWindow.h"
+#include "mainwindow/RoundTripWindows.h"
+#include "platform/qt/FrameClock.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -48,6 +54,11 @@ double cpuSeconds() {
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
 // The processor time of the last bare loop or program run.
@@ -189,6 +200,47 @@ void windowFigures(Program& program, int requests) {
     printSpread("context menu to paint", ps::bench::spread(popups));
 }
 
+// The run's cost with its branch's round-trip window open against without,
+// in turns; the window opens at the run's first frame, when the branch is
+// there, as a user's Show Round Trips would find it.
+void roundTripWindowCost(Program& program, int requests) {
+    std::vector<double> closed, open, closedCpu, openCpu;
+    int paints = 0, frames = 0, points = 0;
+    double opening = 0;
+    for (int round = 0; round < 3; ++round) {
+        closed.push_back(program.ping(requests) / requests);
+        closedCpu.push_back(lastCpuSeconds / requests);
+        QPointer<ps::RoundTripWindow> window;
+        QObject watch;
+        ps::FrameClock::instance().subscribe(&watch, [&] {
+            if (window) return;
+            const auto t0 = Clock::now();
+            window = program.window.roundTrips().show(QStringLiteral("127.0.0.1 loopback"),
+                                                      QStringLiteral("loopback (127.0.0.1)"));
+            opening = secondsSince(t0);
+        });
+        open.push_back(program.ping(requests) / requests);
+        openCpu.push_back(lastCpuSeconds / requests);
+        if (!window) {
+            std::fprintf(stderr, "round trips: no window opened during the run\n");
+            return;
+        }
+        paints = window->plot()->paints();
+        frames = window->framesWithNewPoints();
+        points = int(window->series().points().size());
+        window->close();
+    }
+    std::printf("%6d requests, median of 3: window closed %8.2f us/request, round-trip window open %8.2f "
+                "us/request, open/closed %5.3f\n",
+                requests, median(closed) * 1e6, median(open) * 1e6, median(open) / median(closed));
+    std::printf("%6d requests, median of 3, processor time: window closed %8.2f us/request, open %8.2f us/request, "
+                "open/closed %5.3f\n",
+                requests, median(closedCpu) * 1e6, median(openCpu) * 1e6, median(openCpu) / median(closedCpu));
+    std::printf("round-trip window, last run: %d paints of the picture, %d frames with new points, %d points; "
+                "its opening took %.2f ms\n",
+                paints, frames, points, opening * 1e3);
+}
+
 // What one pass of the event loop costs a run's yield when nothing is
 // pending, against a bare pass of the event loop.
 void yieldCost(Program& program) {
@@ -266,6 +318,7 @@ int main(int argc, char** argv) {
     std::printf("per-request cost of the program, %d vs %d requests: %.2f\n", counts[1], counts[0],
                 perRequest[1] / perRequest[0]);
     windowFigures(program, counts[1]);
+    roundTripWindowCost(program, counts[1]);
     yieldCost(program);
 
     if (!withHelper) return 0;
@@ -284,10 +337,6 @@ int main(int argc, char** argv) {
         helperSideCpu.push_back(lastChildrenCpuSeconds / n);
     }
     program.throughHelper(false);
-    const auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
     std::printf("%6d requests, median of 5: helper %8.2f us/request, datagram %8.2f us/request, "
                 "helper/datagram %5.2f\n",
                 n, median(helper) * 1e6, median(datagram) * 1e6, median(helper) / median(datagram));

@@ -33,8 +33,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded by Qt at run time: the Wayland platform plugin, and the font the
-# window's Arial resolves to.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-wayland, fonts-liberation, libcap2-bin")
+# window's Arial resolves to. Qt SVG writes the round-trip pictures; named
+# here too, so that the package says so whatever dpkg-shlibdeps finds.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, qt6-wayland, fonts-liberation, libcap2-bin")
 # The postinst gives the ICMP helper its capability (setcap is libcap2-bin's).
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/data/debian/postinst)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

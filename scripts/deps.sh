@@ -27,7 +27,7 @@ ensure_packages() {
 }
 
 # What building and running the program needs.
-BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libxcb1-dev libseccomp-dev qt6-wayland libgl-dev fonts-liberation fontconfig)
+BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev libxcb1-dev libseccomp-dev qt6-wayland libgl-dev fonts-liberation fontconfig)
 # What the tests, the lab, the fuzzer and the screenshots need on top.
 TEST_PACKAGES=(libgtest-dev libgmock-dev clang libclang-rt-14-dev iproute2 nftables dnsmasq-base
                traceroute iputils-ping util-linux xvfb xdotool trayer openbox x11-utils procps imagemagick python3

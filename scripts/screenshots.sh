@@ -5,13 +5,16 @@
 # trayer as the notification area and the program itself live in the lab's
 # client namespace and reach only the lab's own hosts. The lab is taken down
 # again at the end, whatever happens.
-# usage: sudo scripts/screenshots.sh [OUTPUT_DIR]   (default docs/screenshots)
+# With --round-trips it makes only the round-trip windows' pictures: a ping
+# of 200 of the lab's responder that answers after 50 ms, with a share of the
+# requests dropped by nftables in the lab's client namespace, and a trace.
+# usage: sudo scripts/screenshots.sh [--round-trips] [OUTPUT_DIR]   (default docs/screenshots)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # ---------------------------------------------------------------- inside the lab
 if [ "${1:-}" = --in-lab ]; then
-    out=$2 program=$3
+    out=$2 program=$3 set=${4:-all}
     tmp=$(mktemp -d)
     pids=()
     cleanup() {
@@ -90,6 +93,64 @@ if [ "${1:-}" = --in-lab ]; then
         click 415 68
     }
 
+    # Waits until the views have not changed for `quiet` quarter seconds
+    # (longer than a lost request's wait), within two minutes.
+    settle() {
+        local quiet=$1 prev="" cur same=0 i
+        for i in $(seq 1 480); do
+            cur=$(snap)
+            if [ "$cur" = "$prev" ]; then
+                same=$((same + 1))
+                [ $same -ge "$quiet" ] && return 0
+            else
+                same=0
+            fi
+            prev=$cur
+            sleep 0.25
+        done
+        echo "screenshots: the run did not settle" >&2
+        return 1
+    }
+    packets() { click 180 122; xdotool key ctrl+a; xdotool type --delay 20 "$1"; }
+    # A share of the client's echo requests dropped, in the lab's client namespace only.
+    drop() {
+        nft delete table inet ps_shots 2>/dev/null || true
+        nft add table inet ps_shots
+        nft add chain inet ps_shots out '{ type filter hook output priority 0; }'
+        nft add rule inet ps_shots out icmp type echo-request numgen random mod 100 \< "$1" drop
+    }
+    round_trips() {  # Show Round Trips on the branch's line, then the picture of the window titled $2
+        click 60 183 3
+        sleep 0.5
+        xdotool key r
+        local rt
+        rt=$(timeout 20 xdotool search --sync --onlyvisible --name "^Round trips: .*$2" | head -1)
+        sleep 1
+        import -window "$rt" "$out/$1.png"
+        echo "wrote $out/$1.png"
+        # Out of the main window's way: without a window manager it opens
+        # over it, and nothing would move it.
+        xdotool windowmove --sync "$rt" 0 620
+    }
+    if [ "$set" = round-trips ]; then
+        drop 6
+        packets 200
+        run_address "$LAB_RESPONDER_DELAY50_ADDR"
+        sleep 1
+        settle 16
+        round_trips round-trips "$LAB_RESPONDER_DELAY50_ADDR"
+        click 103 69  # back to Remote Host
+        act tab trace
+        drop 20
+        packets 3
+        run "$LAB_TARGET_NAME"
+        sleep 1
+        settle 16
+        round_trips round-trips-trace "$LAB_TARGET_NAME"
+        nft delete table inet ps_shots
+        exit 0
+    fi
+
     tab ping  # shown at the start already
     act run "$LAB_TARGET_NAME"
     shot ping
@@ -118,15 +179,26 @@ if [ "${1:-}" = --in-lab ]; then
 fi
 
 # ---------------------------------------------------------------- outside
+set=all
+if [ "${1:-}" = --round-trips ]; then
+    set=round-trips
+    shift
+fi
 out=$(realpath -m "${1:-docs/screenshots}")
 [ "$(id -u)" -eq 0 ] || { echo "screenshots: run as root: the network lab needs it" >&2; exit 1; }
 source scripts/deps.sh
 ensure_packages "${BUILD_PACKAGES[@]}" xvfb trayer xdotool x11-utils imagemagick iproute2 nftables dnsmasq-base \
     traceroute iputils-ping util-linux
 
-cmake -S . -B build-screenshots -G Ninja -DCMAKE_BUILD_TYPE=Release -DPACKETSCOPIA_TESTS=OFF \
+# The round trips' ping goes to the lab's responder, which the tests build.
+tests=OFF lab=()
+if [ "$set" = round-trips ]; then
+    tests=ON
+    lab=(--responder "$PWD/build-screenshots/tests/lab/lab_responder")
+fi
+cmake -S . -B build-screenshots -G Ninja -DCMAKE_BUILD_TYPE=Release -DPACKETSCOPIA_TESTS=$tests \
     -DPACKETSCOPIA_BENCH=OFF >/dev/null
-cmake --build build-screenshots --target packetscopia
+cmake --build build-screenshots --target packetscopia $([ "$tests" = ON ] && echo lab_responder)
 mkdir -p "$out"
-bash tests/lab/lab.sh run -- bash "$PWD/scripts/screenshots.sh" --in-lab "$out" \
-    "$PWD/build-screenshots/src/packetscopia"
+bash tests/lab/lab.sh run "${lab[@]}" -- bash "$PWD/scripts/screenshots.sh" --in-lab "$out" \
+    "$PWD/build-screenshots/src/packetscopia" "$set"

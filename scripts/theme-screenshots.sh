@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the README's screenshots of the window at scale 2 and under a dark
 # palette, offscreen, after a ping run over the tests' fake network (no
-# network is touched).
+# network is touched), and a ping's round-trip window in the dark palette at
+# scale 2.
 # usage: scripts/theme-screenshots.sh [OUTPUT_DIR]   (default docs/screenshots)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,3 +19,5 @@ shot QT_SCALE_FACTOR=2 build-theme-shots/tests/window_shot "$out/scale2.png"
 echo "wrote $out/scale2.png"
 shot build-theme-shots/tests/window_shot --dark "$out/dark.png"
 echo "wrote $out/dark.png"
+shot QT_SCALE_FACTOR=2 build-theme-shots/tests/window_shot --dark --round-trips "$out/round-trips-dark.png"
+echo "wrote $out/round-trips-dark.png"

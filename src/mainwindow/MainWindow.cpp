@@ -2,6 +2,7 @@
 
 #include "mainwindow/QtHistoryTree.h"
 #include "mainwindow/QtResultList.h"
+#include "mainwindow/RoundTripWindows.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -17,15 +18,24 @@ MainWindow::MainWindow(RunControl& control, QWidget* parent) : QWidget(parent), 
     buildLayout();
     tree_ = std::make_unique<QtHistoryTree>(TreeView1);
     list_ = std::make_unique<QtResultList>(ListView1);
-    sinks_ = std::make_unique<ResultSinks>(*list_, *tree_);
     // A failed save is told in a box of the program's own, like every other failure.
     auto box = [this](const QString& text) { control_.life().showMessage(text); };
+    roundTrips_ = std::make_unique<RoundTripWindows>(this, saveDialog, box);
+    sinks_ = std::make_unique<ResultSinks>(*list_, *tree_);
+    sinks_->addSink(*roundTrips_);
     listMenu_ = std::make_unique<ResultsMenu>(ListView1, ResultsMenu::Kind::List, saveDialog, box);
     treeMenu_ = std::make_unique<ResultsMenu>(TreeView1, ResultsMenu::Kind::Tree, saveDialog, box);
+    treeMenu_->addBranchEntry(
+        QStringLiteral("Show &Round Trips"), [this](const QString& key) { return roundTrips_->has(key); },
+        [this](const QString& key, const QString& text) { roundTrips_->show(key, text); });
     wireEvents();
     setupKeys();
     setupAccessibility();
     control_.attachWindow(WindowPorts{*this, *this, *sinks_});
+}
+
+bool MainWindow::inModalLoop() const {
+    return listMenu_->saving() || treeMenu_->saving() || roundTrips_->saving();
 }
 
 MainWindow::~MainWindow() {

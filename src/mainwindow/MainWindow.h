@@ -28,6 +28,7 @@ namespace ps {
 
 class QtHistoryTree;
 class QtResultList;
+class RoundTripWindows;
 
 class MainWindow : public QWidget, public FormFields, public RunWindow {
     Q_OBJECT
@@ -70,7 +71,7 @@ public:
     ResultsMenu* treeMenu() const { return treeMenu_.get(); }
     // A modal loop that this window opened outside a run (Save As) is on the
     // stack; a run's own loops are told by the run being in progress.
-    bool inModalLoop() const { return listMenu_->saving() || treeMenu_->saving(); }
+    bool inModalLoop() const;
 
     // Enables or disables the tray menu's "Open Packetscopia" (set by the owner).
     std::function<void(bool)> setOpenEntryEnabled;
@@ -78,6 +79,8 @@ public:
     RunControl& control() { return control_; }
     // The result lines' way to this window's list and tree.
     ResultSinks& results() { return *sinks_; }
+    // The branches' round trips and their windows, closed with this window.
+    RoundTripWindows& roundTrips() { return *roundTrips_; }
 
     // --- Controls (objectName = the name; arrays as "Option1(0)")
     QTabBar* TabStrip1 = nullptr;
@@ -131,6 +134,7 @@ private:
     RunControl& control_;
     std::unique_ptr<QtHistoryTree> tree_;
     std::unique_ptr<QtResultList> list_;
+    std::unique_ptr<RoundTripWindows> roundTrips_;
     std::unique_ptr<ResultSinks> sinks_;
     // Gone before the views: a view that is being destroyed still signals.
     std::unique_ptr<ResultsMenu> listMenu_;

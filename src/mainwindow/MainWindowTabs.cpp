@@ -4,6 +4,7 @@
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/QtHistoryTree.h"
 #include "mainwindow/QtResultList.h"
+#include "mainwindow/RoundTripWindows.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>
@@ -38,6 +39,7 @@ void MainWindow::Form_Load() {
 
 void MainWindow::Form_Unload(std::int16_t& /*Cancel*/) {
     if (setOpenEntryEnabled) setOpenEntryEnabled(true);
+    roundTrips_->closeAll();
 }
 
 void MainWindow::TabStrip1_Click() {
@@ -81,6 +83,7 @@ void MainWindow::SetupSettings() {
 
 void MainWindow::SetControls(bool setting, bool setting2, std::int16_t setidx) {
     historyTree()->clear();
+    roundTrips_->clear();
     resultList()->clearRows();
     control_.tabChanged();
 

@@ -184,6 +184,10 @@ void ResultsMenu::refresh() {
     copy_->setEnabled(any && view_->selectionModel()->hasSelection());
     copyAll_->setEnabled(any);
     if (copyTotals_) copyTotals_->setEnabled(!totalsText().isEmpty());
+    if (branch_) {
+        const HistoryModel::Node* target = selectedTarget();
+        branch_->setEnabled(target && branchAvailable_(HistoryModel::key(target)));
+    }
     save_->setEnabled(any);
 }
 
@@ -217,6 +221,28 @@ QString ResultsMenu::selectionText() const {
 QString ResultsMenu::totalsText() const {
     const QModelIndexList selected = view_->selectionModel()->selectedIndexes();  // one at most
     return selected.isEmpty() ? QString() : HistoryModel::branchTotals(nodes_->nodeAt(selected.front()));
+}
+
+const HistoryModel::Node* ResultsMenu::selectedTarget() const {
+    const QModelIndexList selected = view_->selectionModel()->selectedIndexes();  // one at most
+    if (selected.isEmpty()) return nullptr;
+    QModelIndex at = selected.front();
+    while (at.parent().isValid()) at = at.parent();
+    return nodes_->nodeAt(at);
+}
+
+void ResultsMenu::addBranchEntry(const QString& text, std::function<bool(const QString&)> available,
+                                 std::function<void(const QString&, const QString&)> run) {
+    Q_ASSERT(kind_ == Kind::Tree && !branch_);
+    branchAvailable_ = std::move(available);
+    branch_ = new QAction(text, menu_);
+    menu_->insertAction(save_, branch_);
+    connect(branch_, &QAction::triggered, this, [this, run = std::move(run)] {
+        if (const HistoryModel::Node* target = selectedTarget();
+            target && branchAvailable_(HistoryModel::key(target)))
+            run(HistoryModel::key(target), HistoryModel::text(target));
+    });
+    refresh();
 }
 
 QString ResultsMenu::allText() const {

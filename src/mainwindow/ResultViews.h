@@ -2,6 +2,8 @@
 // What the result list and the history tree offer beyond showing results:
 // following the newest row, and a context menu that copies the rows as text
 // or saves them to a file.
+#include "mainwindow/HistoryModel.h"
+
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -15,7 +17,6 @@ class QWidget;
 
 namespace ps {
 
-class HistoryModel;
 class ResultListModel;
 
 // Keeps the newest row in sight while the view rests at its end; a user who
@@ -56,6 +57,13 @@ public:
     // The tree's "Copy Totals"; null for the list.
     QAction* copyTotalsAction() const { return copyTotals_; }
     QAction* saveAction() const { return save_; }
+    // The tree's "Show Round Trips", set by addBranchEntry; null before.
+    QAction* branchAction() const { return branch_; }
+    // A tree entry after Copy Totals for the branch of the selected node:
+    // enabled when `available` says so of the branch's target key; `run`
+    // gets the key and the target node's text.
+    void addBranchEntry(const QString& text, std::function<bool(const QString& targetKey)> available,
+                        std::function<void(const QString& targetKey, const QString& targetText)> run);
     // True while Save As runs its dialog or its failure box: a modal loop of
     // the window is on the stack, so the window must not be destroyed.
     bool saving() const { return saving_ > 0; }
@@ -70,6 +78,8 @@ private:
     QString allText() const;
     // The totals of the selected ping target, or of the target of the selected line.
     QString totalsText() const;
+    // The target node of the selected node's branch; null when none is selected.
+    const HistoryModel::Node* selectedTarget() const;
     QByteArray fileContents() const;
     void saveAs();
 
@@ -84,6 +94,8 @@ private:
     QAction* copyAll_;
     QAction* copyTotals_ = nullptr;
     QAction* save_;
+    QAction* branch_ = nullptr;
+    std::function<bool(const QString&)> branchAvailable_;
     int saving_ = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include "engine/RunControl.h"
 #include "mainwindow/MainWindow.h"
+#include "mainwindow/RoundTripWindows.h"
 #include "tray/TaskbarHint.h"
 
 #include <QCloseEvent>
@@ -52,6 +53,12 @@ void AppLifecycle::loadMainWindow() {
     // With a notification area the program has no task-bar button; the close box stays.
     if (trayAvailable_) w->setWindowFlag(Qt::Tool, true);
     w->setOpenEntryEnabled = [this](bool enabled) { tray_->setOpenEntryEnabled(enabled); };
+    // Its round-trip windows stay out of the task bar as it does.
+    w->roundTrips().prepareWindow = [this](QWidget& window) {
+        if (!trayAvailable_) return;
+        window.setWindowFlag(Qt::Tool, true);
+        keepOutOfTaskbar(window);
+    };
     w->installEventFilter(this);
     main_ = w.release();
     main_->Form_Load();

@@ -4,6 +4,10 @@
 #include "WindowFixture.h"
 #include "mainwindow/QtHistoryTree.h"
 #include "mainwindow/QtResultList.h"
+#include "mainwindow/RoundTripPlot.h"
+#include "mainwindow/RoundTripWindow.h"
+#include "mainwindow/RoundTripWindows.h"
+#include "engine/ReplyInterpreter.h"
 
 #include <QCheckBox>
 #include <QImage>
@@ -138,6 +142,34 @@ TEST_P(Contrast, EveryTextReads) {
         EXPECT_GE(paintedContrast(about, QPoint(about->width() - 1, 0), about->rect()), 4.5)
             << about->objectName().toStdString();
     }
+}
+
+TEST_P(Contrast, TheRoundTripPictureReads) {
+    MainWindow& w = *win;
+    w.txtHost->setText(QStringLiteral("gw.lab"));
+    w.txtIP->setText(QStringLiteral("198.18.0.5"));
+    w.results().beginRun();
+    for (int n = 1; n <= 20; ++n) {
+        EchoAnswer a;
+        a.roundTripUs = std::uint32_t(1000 + 100 * n);
+        w.results().add(replies::pingReply(a, std::int16_t(n), "198.18.0.5", "gw.lab"));
+    }
+    RoundTripWindow* rt = w.roundTrips().show(QStringLiteral("198.18.0.5 gw.lab"), QStringLiteral("gw.lab"));
+    ASSERT_NE(rt, nullptr);
+    const PlotColours c = plotColours(rt->plot()->palette());
+    EXPECT_EQ(c.background, rt->plot()->image().pixelColor(2, 2));
+    struct Named {
+        const char* what;
+        QColor colour;
+    };
+    for (const Named& n : {Named{"text", c.text}, Named{"point", c.point}, Named{"loss", c.loss},
+                           Named{"error", c.error}}) {
+        const double ratio = contrast(n.colour.rgb(), c.background.rgb());
+        std::printf("%s picture %-6s %.2f:1\n", paletteName(), n.what, ratio);
+        EXPECT_GE(ratio, 4.5) << n.what;
+    }
+    QLabel* totals = rt->totals();
+    EXPECT_GE(paintedContrast(totals, QPoint(totals->width() - 1, 0), totals->rect()), 4.5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Palettes, Contrast, ::testing::Values(false, true),

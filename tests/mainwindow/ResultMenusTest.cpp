@@ -91,7 +91,7 @@ TEST_F(ResultMenus, EntriesAndWhenTheyAreEnabled) {
         for (const QAction* a : m->menu()->actions()) entries << a->text().remove('&');
         const QStringList expected = view == w.ListView1
                                          ? QStringList{"Copy", "Copy All", "Save As..."}
-                                         : QStringList{"Copy", "Copy All", "Copy Totals", "Save As..."};
+                                         : QStringList{"Copy", "Copy All", "Copy Totals", "Show Round Trips", "Save As..."};
         EXPECT_EQ(entries, expected);
         EXPECT_EQ(m->copyTotalsAction() != nullptr, view == w.TreeView1);
         EXPECT_EQ(m->copyAction()->shortcut(), QKeySequence(QKeySequence::Copy));

@@ -3,6 +3,9 @@
 // small tmpfs in a mount namespace of this test process's own (needs root,
 // as in CI).
 #include "WindowFixture.h"
+#include "engine/ReplyInterpreter.h"
+#include "mainwindow/RoundTripWindow.h"
+#include "mainwindow/RoundTripWindows.h"
 
 #include <QAction>
 #include <QDir>
@@ -97,6 +100,50 @@ INSTANTIATE_TEST_SUITE_P(Rows, SaveOnAFullDisk,
                          ::testing::Values(FullDiskCase{"ThreeRowsNoRoomAtAll", 3, 0},
                                            FullDiskCase{"ThirtyThousandRowsNoRoomAtAll", 30000, 0},
                                            FullDiskCase{"ThirtyThousandRowsOnePageFree", 30000, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Save Picture As, in either format, on the same full disk.
+class SavePictureOnAFullDisk : public SaveOnAFullDisk {};
+
+TEST_P(SavePictureOnAFullDisk, LeavesTheOldFileWholeAndSaysWhy) {
+    const FullDiskCase c = GetParam();
+    w.txtHost->setText("gw.lab");
+    w.txtIP->setText("198.18.0.5");
+    w.results().beginRun();
+    for (int n = 1; n <= c.rows; ++n) {
+        EchoAnswer a;
+        a.roundTripUs = std::uint32_t(900 + 37 * (n % 11));
+        w.results().add(replies::pingReply(a, std::int16_t(n), "198.18.0.5", "gw.lab"));
+    }
+    RoundTripWindow* win = w.roundTrips().show("198.18.0.5 gw.lab", "gw.lab (198.18.0.5)");
+    ASSERT_NE(win, nullptr);
+    const QByteArray before(5170, 'p');
+    for (const char* name : {"picture.png", "picture.svg"}) {
+        SCOPED_TRACE(name);
+        const QString target = base.path() + "/" + name;
+        {
+            QFile old(target);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            ASSERT_EQ(old.write(before), before.size());
+        }
+        fill(base.path() + "/filler", c.freePages);
+        h.boxes.shown.clear();
+        w.saveDialog = [&](QWidget*, const QString&, const QString&) { return target; };
+        win->saveAction()->trigger();
+        QFile after(target);
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(after.readAll() == before) << "the old picture changed";
+        ASSERT_EQ(h.boxes.shown.size(), 1);
+        EXPECT_EQ(h.boxes.shown[0], "Could not save " + target + ": No space left on device");
+        QFile::remove(base.path() + "/filler");
+    }
+    EXPECT_EQ(QDir(base.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              (QStringList{"picture.png", "picture.svg"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, SavePictureOnAFullDisk,
+                         ::testing::Values(FullDiskCase{"TwoHundredNoRoomAtAll", 200, 0},
+                                           FullDiskCase{"TwoHundredOnePageFree", 200, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -35,7 +35,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 depends=$(field Depends)
 names=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/ .*//')
 # What the linker needs (found by dpkg-shlibdeps) and what Qt loads at run time.
-for dep in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 qt6-wayland fonts-liberation libcap2-bin; do
+for dep in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6 qt6-wayland fonts-liberation libcap2-bin; do
     grep -qxF "$dep" <<<"$names" || fail "Depends lacks $dep: $depends"
 done
 [ "$(field Description | tail -n +2 | grep -c '[a-z]')" -ge 1 ] || fail "empty extended description"

@@ -1,6 +1,8 @@
 // Loading and unloading the main window, ending the program, and closing
 // while a run is in progress.
 #include "TrayFixture.h"
+#include "mainwindow/RoundTripWindow.h"
+#include "mainwindow/RoundTripWindows.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -85,6 +87,31 @@ TEST_F(Lifecycle, WithATrayTheWindowHasNoTaskBarButton) {
     EXPECT_EQ(f & Qt::WindowType_Mask, Qt::Tool);
     EXPECT_TRUE(f.testFlag(Qt::WindowCloseButtonHint));
     EXPECT_FALSE(f.testFlag(Qt::WindowMinimizeButtonHint));
+}
+
+// A branch's round-trip window goes with the main window, closed or quit,
+// and stays out of the task bar as it does.
+TEST_F(Lifecycle, ClosingOrQuittingClosesTheRoundTripWindows) {
+    for (const bool quit : {false, true}) {
+        SCOPED_TRACE(quit ? "quit" : "close");
+        if (!life->mainWindow()) notify(tray::kLeftButtonUp);
+        MainWindow* w = life->mainWindow();
+        ASSERT_NE(w, nullptr);
+        w->Option1[1]->click();
+        w->txtIP->setText("198.18.4.2");
+        w->txtPackets->setText("2");
+        h.icmp.outcomes = {fake::EchoOutcome::reply(198, 18, 4, 2, 0, 1, 32, 64), fake::EchoOutcome::none()};
+        w->btnExecute->click();
+        QPointer<RoundTripWindow> win = w->roundTrips().show("198.18.4.2 <no hostname>", "branch");
+        ASSERT_TRUE(win);
+        EXPECT_TRUE(win->isVisible());
+        EXPECT_EQ(win->windowFlags() & Qt::WindowType_Mask, Qt::Tool);
+        if (quit) tray().mnuMain_Click(10);
+        else w->close();
+        EXPECT_TRUE(!win || !win->isVisible());
+        ASSERT_TRUE(waitFor([&] { return win.isNull(); }));
+    }
+    ASSERT_TRUE(waitFor([&] { return exits == 1; }));
 }
 
 class NoTray : public Program {

@@ -277,6 +277,36 @@ def run(prog):
     pyatspi.Registry.deregisterEventListener(on_description, "object:property-change:accessible-description")
     pyatspi.Registry.deregisterEventListener(on_name, "object:property-change:accessible-name")
 
+    step("the branch's round-trip window: its name is its title, its description the totals")
+    node = branch()
+    check(node is not None, "no branch to show the round trips of")
+    if node is None:
+        return
+    click(node)  # selects the branch; its menu then comes from the keyboard
+    subprocess.run(["xdotool", "key", "--delay", "100", "Menu", "r"], check=True)
+
+    def round_trips():
+        a = app()
+        for i in range(a.childCount if a is not None else 0):
+            n = a.getChildAtIndex(i)
+            if n is not None and n.name.startswith("Round trips: "):
+                return n
+        return None
+    check(wait_until(lambda: round_trips() is not None, 10, pump), "no round-trip window after Show Round Trips")
+    window = round_trips()
+    if window is None:
+        return
+    print("%s: %r" % (window.name, window.description), flush=True)
+    check(window.name == "Round trips: " + node.name, "the window's name %r for the branch %r" % (window.name, node.name))
+    check(re.fullmatch(r"3 sent, 3 received, 0% loss\nround trip min/avg/max (\d+\.\d{3}/){2}\d+\.\d{3} ms, "
+                       r"jitter \d+\.\d{3} ms", window.description),
+          "the window's description: %r" % window.description)
+    # Loopback answers in microseconds: the finer time shows what 0 ms hides.
+    check("/0.000 ms, jitter" not in window.description,
+          "the round trips' largest is 0.000 ms: %r" % window.description)
+    subprocess.run(["xdotool", "key", "Escape"], check=True)
+    check(wait_until(lambda: round_trips() is None, 10, pump), "Escape left the round-trip window open")
+
 
 if __name__ == "__main__":
     main()
