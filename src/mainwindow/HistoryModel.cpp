@@ -185,8 +185,8 @@ QVariant HistoryModel::data(const QModelIndex& index, int role) const {
     // Tooltips and totals are built when asked.
     if (role == Qt::ToolTipRole && n->extras && n->extras->toolTip) return n->extras->toolTip();
     // The tooltip reaches only a mouse: the totals are also the target's
-    // description for a screen reader, and what Copy Totals copies.
-    if ((role == kTotalsRole || role == Qt::AccessibleDescriptionRole) && n->extras && n->extras->totals)
+    // description for a screen reader; Copy Totals takes them from branchTotals.
+    if (role == Qt::AccessibleDescriptionRole && n->extras && n->extras->totals)
         return n->extras->totals->text();
     return {};
 }

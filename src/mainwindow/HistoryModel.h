@@ -13,10 +13,6 @@
 
 namespace ps {
 
-// A ping target's totals text, on its node of the history tree; empty on
-// every other node.
-inline constexpr int kTotalsRole = Qt::UserRole + 1;
-
 class HistoryModel final : public QAbstractItemModel {
     Q_OBJECT
 public:
